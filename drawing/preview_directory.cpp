@@ -1,0 +1,73 @@
+// The drawing's image seeker and the preview directory it points to.
+#include "drawing/preview_directory.h"
+
+#include <algorithm>
+
+#include "drawing/drawing_reader.h"
+#include "driver/byte_order.h"
+
+namespace dwg2sld {
+
+Error ReadImageSeeker(ConversionContext& context) {
+  if (context.DrawingSize < kImageSeekerOffset + 4) return kOk;
+  DWG2SLD_TRY(SeekDrawing(context, kImageSeekerOffset, Location{Operation::ReadImageSeeker, 1}));
+  std::uint8_t field[4];
+  DWG2SLD_TRY(ReadDrawing(context, field, sizeof field, Location{Operation::ReadImageSeeker, 1}));
+  context.ImageSeeker = LoadLe32(field);
+  context.Preview.DirectoryValid = true;
+  return kOk;
+}
+
+Error ReadPreviewDirectory(ConversionContext& context) {
+  PreviewDirectory& directory = context.Preview;
+  // Sums of values from the file are exact (64-bit), so a huge seeker or size simply fails its test.
+  const std::int64_t seeker = context.ImageSeeker;
+  directory.DirectoryValid = seeker + kDirectoryCountOffset < context.DrawingSize;
+  if (!directory.DirectoryValid) return kOk;
+
+  DWG2SLD_TRY(SeekDrawing(context, seeker, Location{Operation::ReadPreviewDirectory, 2}));
+  std::uint8_t head[sizeof kPreviewSentinel + 4];
+  DWG2SLD_TRY(ReadDrawing(context, head, sizeof kPreviewSentinel, Location{Operation::ReadPreviewDirectory, 2}));
+  directory.DirectoryValid = std::equal(std::begin(kPreviewSentinel), std::end(kPreviewSentinel), head);
+  if (!directory.DirectoryValid) return kOk;
+
+  DWG2SLD_TRY(ReadDrawing(context, head + sizeof kPreviewSentinel, 4, Location{Operation::ReadPreviewDirectory, 3}));
+  const std::int64_t overallSize = LoadLe32(head + sizeof kPreviewSentinel);
+  directory.DirectoryValid = seeker + kDirectoryCountOffset + overallSize < context.DrawingSize;
+  if (!directory.DirectoryValid) return kOk;
+
+  std::uint8_t entryCount = 0;
+  DWG2SLD_TRY(ReadDrawing(context, &entryCount, 1, Location{Operation::ReadPreviewDirectory, 4}));
+  directory.DirectoryValid = entryCount <= kMaxEntryCount;
+  if (!directory.DirectoryValid || entryCount == 0) return kOk;
+
+  std::uint8_t entries[kDirectoryEntrySize * kMaxEntryCount];
+  DWG2SLD_TRY(
+      ReadDrawing(context, entries, kDirectoryEntrySize * entryCount, Location{Operation::ReadPreviewDirectory, 5}));
+  for (std::uint8_t i = 0; i < entryCount; ++i) {
+    const std::uint8_t* entry = entries + kDirectoryEntrySize * i;
+    const std::int32_t start = LoadLe32(entry + 1);
+    const std::int32_t size = LoadLe32(entry + 5);
+    switch (entry[0]) {
+      case kEntryHeaderData:
+        directory.HeaderDataStart = start;
+        directory.HeaderDataSize = size;
+        break;
+      case kEntryBitmap:
+        directory.HasBitmap = true;
+        directory.BitmapStart = start;
+        directory.BitmapSize = size;
+        break;
+      case kEntryMetafile:
+        directory.HasMetafile = true;
+        directory.MetafileStart = start;
+        directory.MetafileSize = size;
+        break;
+      default:  // unknown kinds are skipped
+        break;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace dwg2sld

@@ -1,0 +1,24 @@
+// Which release of the drawing format a drawing belongs to.
+#include "drawing/release.h"
+
+#include "drawing/drawing_reader.h"
+#include "driver/console.h"
+
+namespace dwg2sld {
+
+Error DetectRelease(ConversionContext& context) {
+  // A drawing that only just holds the version string is not examined.
+  if (context.DrawingSize <= kVersionStringSize) return kOk;
+  std::uint8_t version[kVersionStringSize];
+  DWG2SLD_TRY(ReadDrawing(context, version, sizeof version, Location{Operation::DetectRelease, 2}));
+  const std::string_view read(reinterpret_cast<const char*>(version), sizeof version);
+  for (const ReleaseRow& row : kReleaseTable) {
+    if (row.VersionString != read) continue;
+    DWG2SLD_TRY(PrintText(context, row.ReleaseLabel, Location{Operation::DetectRelease, 3}));
+    context.ReleaseIndex = row.ReleaseIndex;
+    break;
+  }
+  return kOk;
+}
+
+}  // namespace dwg2sld

@@ -1,0 +1,26 @@
+// Console output of the transcript.
+#include "driver/console.h"
+
+namespace dwg2sld {
+
+Error PrintText(ConversionContext& context, std::string_view text, Location where) {
+  if (text.empty()) return kOk;
+  if (const int number = context.System.WriteConsole(text.data(), text.size())) return CheckedOperation(number, where);
+  return kOk;
+}
+
+Error PrintNumber(ConversionContext& context, std::int64_t value, Location where) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  // Work on the magnitude as unsigned so the most negative value has one too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return PrintText(context, std::string_view(p, static_cast<std::size_t>(end - p)), where);
+}
+
+}  // namespace dwg2sld

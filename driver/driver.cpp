@@ -1,0 +1,161 @@
+// The run of one conversion: arguments, names, probes, the drawing's sequence and the failure report.
+#include "driver/driver.h"
+
+#include "drawing/preview_directory.h"
+#include "drawing/release.h"
+#include "driver/console.h"
+#include "preview/convert_preview.h"
+#include "slide/release_stamp.h"
+#include "slide/slide_writer.h"
+
+namespace dwg2sld {
+namespace {
+
+constexpr Location At(Operation op, std::uint16_t step) { return Location{op, step}; }
+
+constexpr std::string_view kParameterMissing = "parameter missing";
+constexpr std::string_view kSlideExtension = "sld";
+
+// Opens the drawing once to show that it can be read; anything but a plain file is refused as access denied.
+int ProbeDrawing(Platform& platform, const std::string& name, ProbeResult* probe) {
+  *probe = platform.ProbeFile(name);
+  if (probe->Error == kErrorNone && !probe->IsRegular) probe->Error = kErrorAccessDenied;
+  return probe->Error;
+}
+
+// Makes an existing slide file replaceable. Links and special files are left as they are.
+Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, bool* sameAsDrawing) {
+  const ProbeResult slide = context.System.ProbeFile(context.SlideName);
+  *sameAsDrawing = false;
+  if (slide.Error != kErrorNone) return kOk;
+  if (slide.Device == drawing.Device && slide.Inode == drawing.Inode) {
+    *sameAsDrawing = true;
+    return kOk;
+  }
+  if (!slide.IsRegular || slide.IsSymlink) return kOk;
+  FileHandle file = kNoFile;
+  DWG2SLD_TRY(CheckedOperation(context.System.OpenRead(context.SlideName, &file), At(Operation::MainSequence, 0x81)));
+  static_cast<void>(context.System.MakeReplaceable(file));  // a failure leaves the slide as it was
+  DWG2SLD_TRY(CheckedOperation(context.System.Close(file), At(Operation::MainSequence, 0x83)));
+  return kOk;
+}
+
+Error RunSequence(ConversionContext& context, const std::vector<std::string>& arguments, bool* refused) {
+  constexpr Location kMessage = At(Operation::MainSequence, 2);
+  *refused = false;
+  if (arguments.empty()) {
+    DWG2SLD_TRY(PrintText(context, kParameterMissing, kMessage));
+    return PrintText(context, kLineEnd, kMessage);
+  }
+  context.DrawingName = arguments[0];
+  if (arguments.size() >= 2) context.SlideName = arguments[1];
+
+  ProbeResult drawing;
+  if (const int number = ProbeDrawing(context.System, context.DrawingName, &drawing)) {
+    constexpr Location kNotFound = At(Operation::MainSequence, 4);
+    DWG2SLD_TRY(PrintText(context, "file ", kNotFound));
+    DWG2SLD_TRY(PrintText(context, context.DrawingName, kNotFound));
+    DWG2SLD_TRY(PrintText(context, " cannot be found ", kNotFound));
+    DWG2SLD_TRY(PrintNumber(context, number, kNotFound));
+    return PrintText(context, kLineEnd, kNotFound);
+  }
+  // The drawing is opened by the name as typed; the transcript shows it upper-cased.
+  const std::string typedName = context.DrawingName;
+  UpperCase(context.DrawingName);
+  constexpr Location kHead = At(Operation::MainSequence, 6);
+  DWG2SLD_TRY(PrintText(context, kLineEnd, kHead));
+  DWG2SLD_TRY(PrintText(context, context.DrawingName, kHead));
+  DWG2SLD_TRY(PrintText(context, kLineEnd, kHead));
+  if (context.SlideName.empty()) context.SlideName = DeriveSlideName(typedName);
+
+  bool sameAsDrawing = false;
+  DWG2SLD_TRY(ProbeSlide(context, drawing, &sameAsDrawing));
+  if (sameAsDrawing) {
+    constexpr Location kItself = At(Operation::MainSequence, 8);
+    DWG2SLD_TRY(PrintText(context, "slide ", kItself));
+    DWG2SLD_TRY(PrintText(context, context.SlideName, kItself));
+    DWG2SLD_TRY(PrintText(context, " is the drawing itself", kItself));
+    DWG2SLD_TRY(PrintText(context, kLineEnd, kItself));
+    *refused = true;
+    return kOk;
+  }
+  context.DrawingName = typedName;
+  return ProcessDrawing(context);
+}
+
+void PrintHex4(char* out, std::uint16_t value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
+}
+
+}  // namespace
+
+void UpperCase(std::string& name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string DeriveSlideName(const std::string& drawingName) {
+  const std::size_t slash = drawingName.rfind('/');
+  const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string component = drawingName.substr(componentStart);
+  UpperCase(component);
+  const std::size_t dot = component.rfind('.');
+  if (dot == std::string::npos) {
+    component += '.';
+  } else {
+    component.resize(dot + 1);
+  }
+  return drawingName.substr(0, componentStart) + component + std::string(kSlideExtension);
+}
+
+Error ProcessDrawing(ConversionContext& context) {
+  DWG2SLD_TRY(CheckedOperation(context.System.OpenRead(context.DrawingName, &context.DrawingFile),
+                               At(Operation::ProcessDrawing, 1)));
+  DWG2SLD_TRY(CheckedOperation(context.System.Size(context.DrawingFile, &context.DrawingSize),
+                               At(Operation::ProcessDrawing, 2)));
+  DWG2SLD_TRY(DetectRelease(context));
+  const bool hasDirectory = context.ReleaseIndex == kReleaseR13 || context.ReleaseIndex == kReleaseR14 ||
+                            context.ReleaseIndex == kRelease2000;
+  if (hasDirectory) {
+    DWG2SLD_TRY(ReadImageSeeker(context));
+    if (context.Preview.DirectoryValid) DWG2SLD_TRY(ReadPreviewDirectory(context));
+  }
+  if (hasDirectory && context.Preview.HasBitmap) {
+    DWG2SLD_TRY(ConvertPreview(context));
+  } else {
+    DWG2SLD_TRY(WriteBlankSlide(context));
+  }
+  DWG2SLD_TRY(StampRelease(context));
+  const FileHandle drawing = context.DrawingFile;
+  context.DrawingFile = kNoFile;
+  return CheckedOperation(context.System.Close(drawing), At(Operation::ProcessDrawing, 7));
+}
+
+int RuntimeErrorReport(ConversionContext& context, const Error& failure) {
+  // "Runtime error NNN at OOOO:SSSS." and a line end.
+  char report[] = "Runtime error 000 at 0000:0000.\r\n";
+  const int number = failure.Number;
+  report[14] = static_cast<char>('0' + number / 100 % 10);
+  report[15] = static_cast<char>('0' + number / 10 % 10);
+  report[16] = static_cast<char>('0' + number % 10);
+  PrintHex4(report + 21, static_cast<std::uint16_t>(failure.Where.Op));
+  PrintHex4(report + 26, failure.Where.Step);
+  // The report is the last word: if the console refuses it too, the exit status still tells.
+  static_cast<void>(context.System.WriteConsole(report, sizeof report - 1));
+  context.System.DiscardSlide();
+  return number;
+}
+
+int RunConverter(Platform& platform, const std::vector<std::string>& arguments) {
+  ConversionContext context(platform);
+  bool refused = false;
+  if (const Error failure = RunSequence(context, arguments, &refused)) return RuntimeErrorReport(context, failure);
+  return refused ? kErrorAccessDenied : 0;
+}
+
+}  // namespace dwg2sld

@@ -1,0 +1,49 @@
+// Error numbers with the place of the failing step, and the one way they travel up to the report.
+#pragma once
+
+#include <cstdint>
+
+namespace dwg2sld {
+
+// The operation that failed: the first group of the report's location.
+enum class Operation : std::uint16_t {
+  None = 0x0000,
+  MainSequence = 0x0001,
+  ProcessDrawing = 0x0002,
+  DetectRelease = 0x0003,
+  ReadImageSeeker = 0x0004,
+  ReadPreviewDirectory = 0x0005,
+  ConvertPreview = 0x0006,
+  BeginSlide = 0x0007,
+  AddVector = 0x0008,
+  FinishSlide = 0x0009,
+  WriteBlankSlide = 0x000A,
+  StampRelease = 0x000B,
+};
+
+// Where a checked operation stands: the operation and its step, printed as "OOOO:SSSS".
+struct Location {
+  Operation Op = Operation::None;
+  std::uint16_t Step = 0;
+};
+
+// The outcome of a checked operation: error number 0 for success.
+struct [[nodiscard]] Error {
+  int Number = 0;
+  Location Where{};
+
+  explicit operator bool() const { return Number != 0; }
+};
+
+inline constexpr Error kOk{};
+
+// A platform result turned into the converter's outcome at a known place.
+inline Error CheckedOperation(int number, Location where) { return Error{number, where}; }
+
+}  // namespace dwg2sld
+
+// Returns from the enclosing operation when a checked step failed.
+#define DWG2SLD_TRY(expression)                                          \
+  do {                                                                   \
+    if (const ::dwg2sld::Error failure_ = (expression)) return failure_; \
+  } while (false)

@@ -1,0 +1,200 @@
+// An in-memory platform for running whole conversions inside tests, fuzzers and benchmarks.
+#include "platform/memory_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dwg2sld {
+
+MemoryPlatform::File& MemoryPlatform::AddFile(const std::string& name, std::vector<std::uint8_t> bytes) {
+  File& file = Files[name];
+  file = File{};
+  file.Bytes = std::move(bytes);
+  file.Time = Now;
+  file.Inode = nextInode_++;
+  return file;
+}
+
+int MemoryPlatform::Fail(Call call) {
+  CallLog.push_back(call);
+  ++Calls;
+  return Calls == FailCall ? FailError : kErrorNone;
+}
+
+int MemoryPlatform::MissingError(const std::string& name) const {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return kErrorFileNotFound;
+  return Directories.count(name.substr(0, slash)) != 0 ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+MemoryPlatform::File* MemoryPlatform::Find(FileHandle handle) {
+  const auto open = open_.find(handle);
+  if (open == open_.end()) return nullptr;
+  const auto file = Files.find(open->second.Name);
+  return file == Files.end() ? nullptr : &file->second;
+}
+
+ProbeResult MemoryPlatform::ProbeFile(const std::string& name) {
+  ProbeResult probe;
+  if ((probe.Error = Fail(Call::ProbeFile)) != 0) return probe;
+  const auto file = Files.find(name);
+  if (file == Files.end()) {
+    probe.Error = Directories.count(name) != 0 ? kErrorNone : MissingError(name);
+    return probe;
+  }
+  if (!file->second.Readable) {
+    probe.Error = kErrorAccessDenied;
+    return probe;
+  }
+  probe.IsRegular = file->second.Regular;
+  probe.Device = 1;
+  probe.Inode = file->second.Inode;
+  return probe;
+}
+
+int MemoryPlatform::OpenRead(const std::string& name, FileHandle* handle) {
+  if (const int error = Fail(Call::OpenRead)) return error;
+  const auto file = Files.find(name);
+  if (file == Files.end()) return MissingError(name);
+  if (!file->second.Readable) return kErrorAccessDenied;
+  *handle = nextHandle_++;
+  open_[*handle] = OpenFile{name, 0, false};
+  return kErrorNone;
+}
+
+int MemoryPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
+  if (const int error = Fail(Call::Read)) return error;
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  OpenFile& open = open_[handle];
+  if (open.Position > file->Bytes.size() || size > file->Bytes.size() - open.Position) {
+    open.Position = file->Bytes.size();
+    return kErrorShortRead;
+  }
+  if (size > 0) std::memcpy(data, file->Bytes.data() + open.Position, size);
+  open.Position += size;
+  return kErrorNone;
+}
+
+int MemoryPlatform::Seek(FileHandle handle, std::int64_t offset) {
+  if (const int error = Fail(Call::Seek)) return error;
+  if (Find(handle) == nullptr) return kErrorFileNotOpen;
+  if (offset < 0) return 22;  // EINVAL, as lseek gives
+  open_[handle].Position = static_cast<std::uint64_t>(offset);
+  return kErrorNone;
+}
+
+int MemoryPlatform::Size(FileHandle handle, std::int64_t* size) {
+  if (const int error = Fail(Call::Size)) return error;
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  *size = static_cast<std::int64_t>(file->Bytes.size());
+  return kErrorNone;
+}
+
+int MemoryPlatform::Close(FileHandle handle) {
+  const int error = Fail(Call::Close);
+  if (open_.erase(handle) == 0) return kErrorFileNotOpen;
+  return error;
+}
+
+int MemoryPlatform::MakeReplaceable(FileHandle handle) {
+  if (const int error = Fail(Call::MakeReplaceable)) return error;
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  file->Writable = true;
+  return kErrorNone;
+}
+
+int MemoryPlatform::CreateSlide(const std::string& name, FileHandle* handle) {
+  if (const int error = Fail(Call::CreateSlide)) return error;
+  const auto existing = Files.find(name);
+  slideName_ = name;
+  if (existing != Files.end() && !existing->second.Regular) {
+    temporaryName_.clear();
+    *handle = nextHandle_++;
+    open_[*handle] = OpenFile{name, 0, true};
+    return kErrorNone;
+  }
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  if (!folder.empty() && Directories.count(name.substr(0, slash)) == 0) return kErrorPathNotFound;
+  temporaryName_ = folder + ".dwg2sld-" + std::to_string(++temporaryCount_);
+  AddFile(temporaryName_, {});
+  *handle = nextHandle_++;
+  open_[*handle] = OpenFile{temporaryName_, 0, true};
+  return kErrorNone;
+}
+
+int MemoryPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+  const int error = Fail(Call::Write);
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  if (error == kErrorShortWrite) {
+    // A full disk takes part of the block.
+    file->Bytes.insert(file->Bytes.end(), data, data + size / 2);
+    return error;
+  }
+  if (error) return error;
+  file->Bytes.insert(file->Bytes.end(), data, data + size);
+  file->Time = Now;
+  return kErrorNone;
+}
+
+int MemoryPlatform::CommitSlide(FileHandle handle) {
+  const int error = Fail(Call::CommitSlide);
+  open_.erase(handle);
+  if (error) {
+    DiscardSlide();
+    return error;
+  }
+  if (temporaryName_.empty()) return kErrorNone;
+  File written = std::move(Files[temporaryName_]);
+  Files.erase(temporaryName_);
+  Files[slideName_] = std::move(written);
+  temporaryName_.clear();
+  return kErrorNone;
+}
+
+void MemoryPlatform::DiscardSlide() {
+  if (!temporaryName_.empty()) {
+    for (auto open = open_.begin(); open != open_.end();) {
+      open = open->second.Name == temporaryName_ ? open_.erase(open) : std::next(open);
+    }
+    Files.erase(temporaryName_);
+  }
+  temporaryName_.clear();
+}
+
+int MemoryPlatform::GetFileTime(FileHandle handle, CalendarTime* time) {
+  if (const int error = Fail(Call::GetFileTime)) return error;
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  if (!file->Regular) return kErrorAccessDenied;
+  *time = file->Time;
+  return kErrorNone;
+}
+
+int MemoryPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
+  if (const int error = Fail(Call::SetFileTime)) return error;
+  File* file = Find(handle);
+  if (file == nullptr) return kErrorFileNotOpen;
+  if (!file->Regular) return kErrorAccessDenied;
+  file->Time = time;
+  return kErrorNone;
+}
+
+int MemoryPlatform::WriteConsole(const char* text, std::size_t size) {
+  if (const int error = Fail(Call::WriteConsole)) return error;
+  Console.append(text, size);
+  return kErrorNone;
+}
+
+void* MemoryPlatform::Allocate(std::size_t size) {
+  if (Fail(Call::Allocate) != 0) return nullptr;
+  return std::malloc(size);
+}
+
+void MemoryPlatform::Release(void* block) { std::free(block); }
+
+}  // namespace dwg2sld

@@ -1,0 +1,97 @@
+// An in-memory platform: files, console and time held in maps, and any call made to fail on demand.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace dwg2sld {
+
+class MemoryPlatform final : public Platform {
+ public:
+  enum class Call {
+    ProbeFile,
+    OpenRead,
+    Read,
+    Seek,
+    Size,
+    Close,
+    MakeReplaceable,
+    CreateSlide,
+    Write,
+    CommitSlide,
+    GetFileTime,
+    SetFileTime,
+    WriteConsole,
+    Allocate,
+  };
+
+  struct File {
+    std::vector<std::uint8_t> Bytes;
+    bool Regular = true;   // false for a device such as /dev/null
+    bool Readable = true;  // false: opening it read-only is refused (5)
+    bool Writable = true;  // the owner's write permission
+    CalendarTime Time;
+    std::uint64_t Inode = 0;
+  };
+
+  // Adds or replaces a plain file.
+  File& AddFile(const std::string& name, std::vector<std::uint8_t> bytes);
+  // Names of folders that exist; the current folder always does.
+  std::set<std::string> Directories;
+  std::map<std::string, File> Files;
+  std::string Console;
+  CalendarTime Now{2026, 12, 23, 14, 37, 22, 0};  // the time a written slide gets
+
+  // Every call is counted from 1 and logged; call number FailCall, when set, fails with FailError
+  // (kErrorShortRead and kErrorShortWrite stand for a short read or write; an allocation just fails).
+  long Calls = 0;
+  long FailCall = 0;
+  int FailError = 0;
+  std::vector<Call> CallLog;
+
+  // Handles still open, for checks after a run.
+  std::size_t OpenHandles() const { return open_.size(); }
+
+  ProbeResult ProbeFile(const std::string& name) override;
+  int OpenRead(const std::string& name, FileHandle* handle) override;
+  int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
+  int Seek(FileHandle handle, std::int64_t offset) override;
+  int Size(FileHandle handle, std::int64_t* size) override;
+  int Close(FileHandle handle) override;
+  int MakeReplaceable(FileHandle handle) override;
+  int CreateSlide(const std::string& name, FileHandle* handle) override;
+  int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  int CommitSlide(FileHandle handle) override;
+  void DiscardSlide() override;
+  int GetFileTime(FileHandle handle, CalendarTime* time) override;
+  int SetFileTime(FileHandle handle, const CalendarTime& time) override;
+  int WriteConsole(const char* text, std::size_t size) override;
+  void* Allocate(std::size_t size) override;
+  void Release(void* block) override;
+
+ private:
+  struct OpenFile {
+    std::string Name;
+    std::uint64_t Position = 0;
+    bool Writing = false;
+  };
+
+  // Counts the call; returns the error it is to fail with, or 0.
+  int Fail(Call call);
+  int MissingError(const std::string& name) const;
+  File* Find(FileHandle handle);
+
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle nextHandle_ = 3;
+  std::uint64_t nextInode_ = 1;
+  std::string slideName_;
+  std::string temporaryName_;
+  int temporaryCount_ = 0;
+};
+
+}  // namespace dwg2sld

@@ -1,0 +1,259 @@
+// The converter's platform on a POSIX system: the one place that knows errno.
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace dwg2sld {
+namespace {
+
+constexpr int kOpenRead = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+constexpr char kTemporaryPattern[] = ".dwg2sld-XXXXXX";
+
+// The unfinished slide, for the signal handler: a fixed buffer, since the handler may not allocate.
+char pendingSlide[4096];
+
+void RemovePendingSlideAndDie(int signalNumber) {
+  if (pendingSlide[0] != '\0') unlink(pendingSlide);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void SetPendingSlide(const std::string& name) {
+  if (name.size() < sizeof pendingSlide) {
+    std::memcpy(pendingSlide, name.c_str(), name.size() + 1);
+  } else {
+    pendingSlide[0] = '\0';
+  }
+}
+
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& name) {
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+int MapErrno(int error, const std::string& name) {
+  switch (error) {
+    case 0:
+      return kErrorNone;
+    case ENOENT:
+      return IsDirectory(DirectoryOf(name)) ? kErrorFileNotFound : kErrorPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kErrorAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrorShortWrite;
+    default:
+      return error;
+  }
+}
+
+PosixPlatform::PosixPlatform() {
+  signal(SIGPIPE, SIG_IGN);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signalNumber, RemovePendingSlideAndDie);
+  const mode_t mask = umask(0);
+  umask(mask);
+  newFileMode_ = 0666 & ~static_cast<unsigned>(mask);
+}
+
+ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
+  ProbeResult probe;
+  struct stat status {};
+  probe.IsSymlink = lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  const int fd = open(name.c_str(), kOpenRead);
+  if (fd < 0) {
+    probe.Error = MapErrno(errno, name);
+    return probe;
+  }
+  if (fstat(fd, &status) == 0) {
+    probe.IsRegular = S_ISREG(status.st_mode);
+    probe.Device = static_cast<std::uint64_t>(status.st_dev);
+    probe.Inode = static_cast<std::uint64_t>(status.st_ino);
+  }
+  if (close(fd) != 0) probe.Error = MapErrno(errno, name);
+  return probe;
+}
+
+int PosixPlatform::OpenRead(const std::string& name, FileHandle* handle) {
+  const int fd = open(name.c_str(), kOpenRead);
+  if (fd < 0) return MapErrno(errno, name);
+  *handle = fd;
+  return kErrorNone;
+}
+
+int PosixPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = read(handle, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return MapErrno(errno, std::string());
+    if (got == 0) return kErrorShortRead;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return kErrorNone;
+}
+
+int PosixPlatform::Seek(FileHandle handle, std::int64_t offset) {
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? MapErrno(errno, std::string()) : kErrorNone;
+}
+
+int PosixPlatform::Size(FileHandle handle, std::int64_t* size) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return MapErrno(errno, std::string());
+  *size = static_cast<std::int64_t>(status.st_size);
+  return kErrorNone;
+}
+
+int PosixPlatform::Close(FileHandle handle) {
+  return close(handle) != 0 && errno != EINTR ? MapErrno(errno, std::string()) : kErrorNone;
+}
+
+int PosixPlatform::MakeReplaceable(FileHandle handle) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return MapErrno(errno, std::string());
+  if (!S_ISREG(status.st_mode)) return kErrorAccessDenied;
+  return fchmod(handle, (status.st_mode & 07777) | S_IWUSR) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
+}
+
+int PosixPlatform::CreateSlide(const std::string& name, FileHandle* handle) {
+  struct stat status {};
+  if (lstat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    // A device or other special file is written in place: it cannot be replaced by a rename.
+    const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return MapErrno(errno, name);
+    slideFile_ = *handle = fd;
+    slideName_ = name;
+    temporaryName_.clear();
+    return kErrorNone;
+  }
+  const std::string directory = DirectoryOf(name);
+  std::string temporary = (name.find('/') == std::string::npos ? std::string() : directory + "/") + kTemporaryPattern;
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return MapErrno(errno, name);
+  SetPendingSlide(temporary);
+  temporaryName_ = temporary;
+  slideName_ = name;
+  slideFile_ = *handle = fd;
+  if (fchmod(fd, static_cast<mode_t>(newFileMode_)) != 0) {
+    const int error = MapErrno(errno, name);
+    DiscardSlide();
+    return error;
+  }
+  return kErrorNone;
+}
+
+int PosixPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(handle, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return MapErrno(errno, slideName_);
+    if (put == 0) return kErrorShortWrite;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return kErrorNone;
+}
+
+int PosixPlatform::CommitSlide(FileHandle handle) {
+  slideFile_ = kNoFile;
+  if (close(handle) != 0 && errno != EINTR) {
+    const int error = MapErrno(errno, slideName_);
+    DiscardSlide();
+    return error;
+  }
+  if (temporaryName_.empty()) return kErrorNone;
+  if (rename(temporaryName_.c_str(), slideName_.c_str()) != 0) {
+    const int error = MapErrno(errno, slideName_);
+    DiscardSlide();
+    return error;
+  }
+  temporaryName_.clear();
+  pendingSlide[0] = '\0';
+  return kErrorNone;
+}
+
+void PosixPlatform::DiscardSlide() {
+  if (slideFile_ != kNoFile) close(slideFile_);
+  slideFile_ = kNoFile;
+  if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
+  temporaryName_.clear();
+  pendingSlide[0] = '\0';
+}
+
+int PosixPlatform::GetFileTime(FileHandle handle, CalendarTime* time) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return MapErrno(errno, std::string());
+  if (!S_ISREG(status.st_mode)) return kErrorAccessDenied;
+  struct tm fields {};
+  const time_t seconds = status.st_mtim.tv_sec;
+  if (localtime_r(&seconds, &fields) == nullptr) return EOVERFLOW;
+  *time = CalendarTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                       fields.tm_min,         fields.tm_sec,     fields.tm_isdst};
+  return kErrorNone;
+}
+
+int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return MapErrno(errno, std::string());
+  if (!S_ISREG(status.st_mode)) return kErrorAccessDenied;
+  struct tm fields {};
+  fields.tm_year = time.Year - 1900;
+  fields.tm_mon = time.Month - 1;
+  fields.tm_mday = time.Day;
+  fields.tm_hour = time.Hour;
+  fields.tm_min = time.Minute;
+  fields.tm_sec = time.Second;
+  fields.tm_isdst = time.IsDst;
+  errno = 0;
+  const time_t seconds = mktime(&fields);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return MapErrno(errno, std::string());
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};  // access time kept, modification set
+  return futimens(handle, times) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
+}
+
+int PosixPlatform::WriteConsole(const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(STDOUT_FILENO, text, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return MapErrno(errno, std::string());
+    if (put == 0) return kErrorShortWrite;
+    text += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return kErrorNone;
+}
+
+void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }
+
+void PosixPlatform::Release(void* block) { std::free(block); }
+
+void PosixPlatform::Exit(int status) { _exit(status); }
+
+}  // namespace dwg2sld

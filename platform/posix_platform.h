@@ -1,0 +1,46 @@
+// The converter's platform on a POSIX system.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace dwg2sld {
+
+// Maps an errno value from an operation on name to the converter's error number.
+int MapErrno(int error, const std::string& name);
+
+class PosixPlatform final : public Platform {
+ public:
+  // Ignores SIGPIPE, so that a closed console is a checked failure, and removes an unfinished slide on
+  // the signals that end a run from outside.
+  PosixPlatform();
+
+  ProbeResult ProbeFile(const std::string& name) override;
+  int OpenRead(const std::string& name, FileHandle* handle) override;
+  int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
+  int Seek(FileHandle handle, std::int64_t offset) override;
+  int Size(FileHandle handle, std::int64_t* size) override;
+  int Close(FileHandle handle) override;
+  int MakeReplaceable(FileHandle handle) override;
+  int CreateSlide(const std::string& name, FileHandle* handle) override;
+  int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  int CommitSlide(FileHandle handle) override;
+  void DiscardSlide() override;
+  int GetFileTime(FileHandle handle, CalendarTime* time) override;
+  int SetFileTime(FileHandle handle, const CalendarTime& time) override;
+  int WriteConsole(const char* text, std::size_t size) override;
+  void* Allocate(std::size_t size) override;
+  void Release(void* block) override;
+
+  // Ends the process with the status.
+  [[noreturn]] static void Exit(int status);
+
+ private:
+  FileHandle slideFile_ = kNoFile;
+  std::string slideName_;
+  std::string temporaryName_;  // empty when the slide is written in place
+  unsigned newFileMode_ = 0666;
+};
+
+}  // namespace dwg2sld

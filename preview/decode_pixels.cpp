@@ -1,0 +1,92 @@
+// The preview's pixel data onto the canvas as colour numbers.
+#include "preview/decode_pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dwg2sld {
+namespace {
+
+void DecodeUncompressed(ConversionContext& context) {
+  const std::int64_t width = context.Geometry.Width;
+  const std::int64_t height = context.Geometry.Height;
+  const std::int64_t rowBytes = (width + 3) / 4 * 4;  // rows are padded to 32 bits
+  const std::int64_t length = context.PixelDataLength;
+  for (std::int64_t row = 0; row < height; ++row) {
+    const std::int64_t rowStart = row * rowBytes;
+    if (rowStart >= length) return;  // data shorter than the picture: the rest stays 0
+    const std::int64_t count = std::min(width, length - rowStart);
+    const std::uint8_t* source = context.PixelData + rowStart;
+    std::uint8_t* target = context.Canvas + row * width;
+    for (std::int64_t column = 0; column < count; ++column)
+      target[column] = context.Palette[source[column]].ColorNumber;
+  }
+}
+
+// Sets the pixels from byte index start on, count of them, ignoring any outside the canvas.
+void FillPixels(ConversionContext& context, std::int64_t start, std::int64_t count, std::uint8_t colorNumber) {
+  const std::int64_t size = std::int64_t{context.Geometry.Width} * context.Geometry.Height;
+  const std::int64_t first = std::max<std::int64_t>(start, 0);
+  const std::int64_t last = std::min(start + count, size);
+  if (colorNumber != 0 && first < last)
+    std::memset(context.Canvas + first, colorNumber, static_cast<std::size_t>(last - first));
+}
+
+void DecodeRle8(ConversionContext& context) {
+  const std::uint8_t* data = context.PixelData;
+  const std::int64_t length = context.PixelDataLength;
+  const std::int64_t width = context.Geometry.Width;
+  // Zero-based row and column; wide enough that no count of commands can make them wrap.
+  std::int64_t row = 0;
+  std::int64_t column = 0;
+  std::int64_t p = 0;
+  while (p + 1 < length) {  // a command needs two bytes; one left over ends the stream
+    const std::uint8_t count = data[p];
+    const std::uint8_t value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      FillPixels(context, row * width + column, count, context.Palette[value].ColorNumber);
+      column += count;
+      continue;
+    }
+    switch (value) {
+      case kRleEndOfLine:
+        ++row;
+        column = 0;
+        break;
+      case kRleEndOfBitmap:
+        return;
+      case kRleDelta:
+        if (p + 2 > length) return;
+        column += data[p];
+        row += data[p + 1];
+        p += 2;
+        break;
+      default: {  // an absolute run of value pixels, padded to an even length
+        const std::int64_t present = std::min<std::int64_t>(value, length - p);
+        for (std::int64_t i = 0; i < present; ++i, ++column)
+          FillPixels(context, row * width + column, 1, context.Palette[data[p + i]].ColorNumber);
+        if (present < value) return;
+        p += value + (value & 1);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DecodePixels(ConversionContext& context) {
+  switch (context.Compression) {
+    case kCompressionNone:
+      DecodeUncompressed(context);
+      break;
+    case kCompressionRle8:
+      DecodeRle8(context);
+      break;
+    default:  // other encodings are not decoded: the canvas stays empty
+      break;
+  }
+}
+
+}  // namespace dwg2sld

@@ -1,0 +1,20 @@
+// The preview's pixel data, uncompressed or run-length encoded, onto the canvas as colour numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/conversion_context.h"
+
+namespace dwg2sld {
+
+inline constexpr std::uint32_t kCompressionNone = 0;  // BI_RGB
+inline constexpr std::uint32_t kCompressionRle8 = 1;  // BI_RLE8
+
+// Run-length escapes, the byte after a zero count.
+inline constexpr std::uint8_t kRleEndOfLine = 0;
+inline constexpr std::uint8_t kRleEndOfBitmap = 1;
+inline constexpr std::uint8_t kRleDelta = 2;
+
+void DecodePixels(ConversionContext& context);
+
+}  // namespace dwg2sld

@@ -1,0 +1,16 @@
+// The release number, written as the minute of the slide file's modification time.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/conversion_context.h"
+#include "driver/error.h"
+
+namespace dwg2sld {
+
+// The minute that stands for a release index: 10, 12, 13, 14, 15, or 0 when none was recognised.
+int ReleaseMinute(std::uint8_t releaseIndex);
+
+Error StampRelease(ConversionContext& context);
+
+}  // namespace dwg2sld

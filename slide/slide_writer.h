@@ -1,0 +1,32 @@
+// The slide file: header, coloured vectors in blocks of a hundred, end record.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/conversion_context.h"
+#include "driver/error.h"
+
+namespace dwg2sld {
+
+inline constexpr std::uint8_t kSlideIdString[17] = {'A', 'u', 't', 'o', 'C',  'A',  'D',  ' ', 'S',
+                                                    'l', 'i', 'd', 'e', 0x0D, 0x0A, 0x1A, 0x00};
+inline constexpr std::uint8_t kSlideTypeIndicator = 0x56;
+inline constexpr std::uint8_t kSlideLevelIndicator = 0x02;
+inline constexpr std::uint16_t kSlideHardwareFill = 2;
+inline constexpr std::uint16_t kSlideTestNumber = 0x1234;  // shows a reader that 2-byte values are low byte first
+inline constexpr std::uint8_t kColorRecordMark = 0xFF;     // high byte of a colour record
+inline constexpr std::uint8_t kEndRecord[2] = {0x00, 0xFC};
+inline constexpr std::size_t kSlideHeaderSize = 31;
+inline constexpr std::uint16_t kBlankHighX = 255;
+inline constexpr std::uint16_t kBlankHighY = 188;
+
+// (highX + 1) / (highY + 1) x 10,000,000, truncated.
+std::int32_t AspectRatio(std::uint16_t highX, std::uint16_t highY);
+
+Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t highY);
+Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                std::uint8_t colorNumber);
+Error FinishSlide(ConversionContext& context);
+Error WriteBlankSlide(ConversionContext& context);
+
+}  // namespace dwg2sld
