@@ -90,26 +90,28 @@ Bytes BuildBitmap(const BitmapSpec& bitmap) {
 }
 
 Bytes BuildDrawing(const DrawingSpec& drawing) {
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(kDirectoryOffset) + 64 + 9 * drawing.Entries.size() + drawing.Bitmap.size() +
-              drawing.TrailingBytes);
-  out.resize(static_cast<std::size_t>(kDirectoryOffset), 0);
+  const std::size_t entriesSize = 9 * drawing.Entries.size();
+  const std::size_t bitmapAt = static_cast<std::size_t>(kDirectoryOffset) + 16 + 4 + 1 + entriesSize;
+  Bytes out(bitmapAt + drawing.Bitmap.size() + drawing.TrailingBytes, 0);
   std::memcpy(out.data(), drawing.Version.data(), std::min<std::size_t>(drawing.Version.size(), 6));
   Set32(out, 13, static_cast<std::uint32_t>(drawing.ImageSeeker.value_or(kDirectoryOffset)));
-  out.insert(out.end(), drawing.Sentinel.begin(), drawing.Sentinel.end());
-  const std::size_t entriesSize = 9 * drawing.Entries.size();
-  const auto bitmapStart = static_cast<std::int32_t>(out.size() + 4 + 1 + entriesSize);
+  std::size_t at = static_cast<std::size_t>(kDirectoryOffset);
+  std::memcpy(out.data() + at, drawing.Sentinel.data(), drawing.Sentinel.size());
+  at += drawing.Sentinel.size();
+  const auto bitmapStart = static_cast<std::int32_t>(bitmapAt);
   const auto bitmapSize = static_cast<std::int32_t>(drawing.Bitmap.size());
-  Put32(out, static_cast<std::uint32_t>(
-                 drawing.OverallSize.value_or(static_cast<std::int32_t>(1 + entriesSize) + bitmapSize)));
-  out.push_back(drawing.EntryCount.value_or(static_cast<std::uint8_t>(drawing.Entries.size())));
+  Set32(out, at,
+        static_cast<std::uint32_t>(
+            drawing.OverallSize.value_or(static_cast<std::int32_t>(1 + entriesSize) + bitmapSize)));
+  at += 4;
+  out[at++] = drawing.EntryCount.value_or(static_cast<std::uint8_t>(drawing.Entries.size()));
   for (const DirectoryEntry& entry : drawing.Entries) {
-    out.push_back(entry.Code);
-    Put32(out, static_cast<std::uint32_t>(entry.Start == kAuto ? bitmapStart : entry.Start));
-    Put32(out, static_cast<std::uint32_t>(entry.Size == kAuto ? bitmapSize : entry.Size));
+    out[at] = entry.Code;
+    Set32(out, at + 1, static_cast<std::uint32_t>(entry.Start == kAuto ? bitmapStart : entry.Start));
+    Set32(out, at + 5, static_cast<std::uint32_t>(entry.Size == kAuto ? bitmapSize : entry.Size));
+    at += 9;
   }
-  out.insert(out.end(), drawing.Bitmap.begin(), drawing.Bitmap.end());
-  out.resize(out.size() + drawing.TrailingBytes, 0);
+  if (!drawing.Bitmap.empty()) std::memcpy(out.data() + at, drawing.Bitmap.data(), drawing.Bitmap.size());
   return out;
 }
 
