@@ -26,11 +26,12 @@ Error CreateAndWriteHeader(ConversionContext& context, std::uint16_t highX, std:
   return WriteSlide(context, header, sizeof header, Location{op, 2});
 }
 
-Error WriteEndAndCommit(ConversionContext& context, Operation op) {
-  DWG2SLD_TRY(WriteSlide(context, kEndRecord, sizeof kEndRecord, Location{op, 2}));
+// The end record is written at step endStep of the operation and the slide closed at the step after it.
+Error WriteEndAndCommit(ConversionContext& context, Operation op, std::uint16_t endStep) {
+  DWG2SLD_TRY(WriteSlide(context, kEndRecord, sizeof kEndRecord, Location{op, endStep}));
   const FileHandle slide = context.SlideFile;
   context.SlideFile = kNoFile;
-  return CheckedOperation(context.System.CommitSlide(slide), Location{op, 3});
+  return CheckedOperation(context.System.CommitSlide(slide), Location{op, static_cast<std::uint16_t>(endStep + 1)});
 }
 
 }  // namespace
@@ -69,12 +70,12 @@ Error FinishSlide(ConversionContext& context) {
     context.BufferedCount = 0;
     DWG2SLD_TRY(WriteSlide(context, context.VectorBuffer.data(), size, Location{Operation::FinishSlide, 1}));
   }
-  return WriteEndAndCommit(context, Operation::FinishSlide);
+  return WriteEndAndCommit(context, Operation::FinishSlide, 2);
 }
 
 Error WriteBlankSlide(ConversionContext& context) {
   DWG2SLD_TRY(CreateAndWriteHeader(context, kBlankHighX, kBlankHighY, Operation::WriteBlankSlide));
-  return WriteEndAndCommit(context, Operation::WriteBlankSlide);
+  return WriteEndAndCommit(context, Operation::WriteBlankSlide, 6);
 }
 
 }  // namespace dwg2sld
