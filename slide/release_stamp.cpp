@@ -16,7 +16,7 @@ Error StampRelease(ConversionContext& context) {
   // The time is read and set without complaint: a file whose time cannot be read keeps it.
   const bool haveTime = system.GetFileTime(context.SlideFile, &time) == kErrorNone;
   time.Minute = ReleaseMinute(context.ReleaseIndex);
-  DWG2SLD_TRY(CheckedOperation(system.Close(context.SlideFile), Location{Operation::StampRelease, 6}));
+  DWG2SLD_TRY(CheckedOperation(system.Close(context.SlideFile), Location{Operation::StampRelease, 5}));
   context.SlideFile = kNoFile;
   DWG2SLD_TRY(
       CheckedOperation(system.OpenRead(context.SlideName, &context.SlideFile), Location{Operation::StampRelease, 6}));
