@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Checks the user documentation against the program: the manual page renders without warnings, and every shell
+# session quoted in the README and the manual page prints what the program prints when it is run.
+# Usage: check_docs.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+
+program=$(realpath "$1")
+source_dir=$(realpath "$2")
+manual="$source_dir/docs/dwg2sld.1"
+readme="$source_dir/README.md"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The manual page: groff with tbl, every warning on, output thrown away; any message is a fault.
+if command -v groff >/dev/null; then
+  warnings=$(groff -t -man -ww -z "$manual" 2>&1) || fail "groff failed on the manual page"
+  [[ -z "$warnings" ]] || fail "the manual page renders with warnings:"$'\n'"$warnings"
+else
+  echo "groff is not installed: the manual page is not rendered"
+fi
+
+# Sessions: ```console blocks of the README, and .EX/.EE blocks of the manual page that start with a prompt.
+# Each block goes to its own file, with the roff escapes it uses turned back into plain text.
+mkdir "$work/blocks"
+awk -v out="$work/blocks/readme" '
+  /^```console$/ { n++; inside = 1; next }
+  inside && /^```$/ { inside = 0; next }
+  inside { print > (out "." n) }
+' "$readme"
+awk -v out="$work/blocks/manual" '
+  /^\.EX$/ { n++; inside = 1; first = 1; next }
+  /^\.EE$/ { inside = 0; next }
+  inside {
+    if (first && substr($0, 1, 2) != "$ ") { inside = 0; next }
+    first = 0
+    line = $0
+    gsub(/\\&/, "", line); gsub(/\\-/, "-", line); gsub(/\\\(aq/, "\047", line); gsub(/\\e/, "\\", line)
+    print line > (out "." n)
+  }
+' "$manual"
+
+# Runs a session in a fresh folder holding the bundled examples: each "$ " line is run by bash as typed, with
+# the program first on the PATH, and the prompt and command are echoed first, so the output reads like the block.
+mkdir "$work/bin"
+ln -s "$program" "$work/bin/dwg2sld"
+sessions=0
+for block in "$work"/blocks/*; do
+  [[ -e "$block" ]] || continue
+  sessions=$((sessions + 1))
+  folder="$work/run.$(basename "$block")"
+  mkdir "$folder"
+  cp "$source_dir"/examples/*.dwg "$folder"
+  script="$folder.sh"
+  # The echo of a prompt must not hide the status of the command before it from "$?".
+  echo 'status_=0' >"$script"
+  while IFS= read -r line; do
+    if [[ "$line" == '$ '* ]]; then
+      printf 'printf "%%s\\n" %q\n(exit "$status_")\n%s\nstatus_=$?\n' "$line" "${line#\$ }" >>"$script"
+    fi
+  done <"$block"
+  actual=$(cd "$folder" && PATH="$work/bin:$PATH" bash "$script" 2>&1 | tr -d '\r')
+  expected=$(cat "$block")
+  if [[ "$actual" != "$expected" ]]; then
+    fail "session $(basename "$block") differs from the program's:"$'\n'"$(diff <(echo "$expected") <(echo "$actual") || true)"
+  fi
+done
+((sessions >= 2)) || fail "found only $sessions sessions in the README and the manual page"
+
+if ((failures)); then
+  exit 1
+fi
+echo "manual page and $sessions sessions checked"
