@@ -1,0 +1,617 @@
+// Whole runs of the built program in temporary folders: transcript bytes, exit status, files left, slide bytes
+// and the slide's modification time.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "platform/memory_platform.h"
+#include "tests/support/drawing_builder.h"
+#include "tests/support/slide_reader.h"
+
+extern char** environ;
+
+namespace dwg2sld {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Bytes;
+
+constexpr uid_t kNobody = 65534;
+
+const Bytes kBlankSlide = {0x41, 0x75, 0x74, 0x6F, 0x43, 0x41, 0x44, 0x20, 0x53, 0x6C, 0x69,
+                           0x64, 0x65, 0x0D, 0x0A, 0x1A, 0x00, 0x56, 0x02, 0xFF, 0x00, 0xBC,
+                           0x00, 0x0D, 0xAE, 0xCE, 0x00, 0x02, 0x00, 0x34, 0x12, 0x00, 0xFC};
+
+enum class Stdout { Pipe, DevFull, ClosedPipe };
+
+struct RunOptions {
+  std::string Tz = "UTC";
+  mode_t Umask = 022;
+  rlim_t FileSizeLimit = RLIM_INFINITY;  // a small limit stands in for a full disk
+  Stdout Out = Stdout::Pipe;
+  bool Unprivileged = false;  // run as nobody, so that permissions hold when the tests run as root
+};
+
+struct RunResult {
+  std::string Out;
+  std::string Err;
+  int Status = -1;  // exit status, or -1 when the program did not exit normally
+  timespec Before{};
+  timespec After{};
+};
+
+// Reads both pipes to their end, giving up (and killing the program) after ten seconds.
+void Drain(pid_t child, int out, int err, RunResult* result) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* sinks[2] = {&result->Out, &result->Err};
+  int open = 2;
+  const std::time_t deadline = std::time(nullptr) + 10;
+  while (open > 0) {
+    if (std::time(nullptr) > deadline) {
+      kill(child, SIGKILL);
+      ADD_FAILURE() << "the program did not end within ten seconds";
+      break;
+    }
+    if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+}
+
+// Runs the program in folder with the arguments, TZ set and nothing else of the environment changed.
+RunResult RunProgram(const fs::path& folder, const std::vector<std::string>& arguments,
+                     const RunOptions& options = {}) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TZ=", 3) != 0) environment.emplace_back(*variable);
+  }
+  environment.push_back("TZ=" + options.Tz);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = DWG2SLD_PROGRAM;
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& argument : args) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  RunResult result;
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  clock_gettime(CLOCK_REALTIME, &result.Before);
+  const pid_t child = fork();
+  if (child == 0) {
+    int stdoutFd = out[1];
+    if (options.Out == Stdout::DevFull) stdoutFd = open("/dev/full", O_WRONLY);
+    if (options.Out == Stdout::ClosedPipe) {
+      int unread[2];
+      if (pipe(unread) != 0) _exit(126);
+      close(unread[0]);
+      stdoutFd = unread[1];
+    }
+    if (stdoutFd < 0 || dup2(stdoutFd, STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0) _exit(126);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    umask(options.Umask);
+    if (options.FileSizeLimit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing the program
+      const rlimit limit{options.FileSizeLimit, options.FileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.Unprivileged && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    close(out[0]);
+    close(err[0]);
+    return result;
+  }
+  Drain(child, out[0], err[0], &result);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  clock_gettime(CLOCK_REALTIME, &result.After);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes WithVersion(Bytes drawing, const std::string& version) {
+  std::copy(version.begin(), version.end(), drawing.begin());
+  return drawing;
+}
+
+std::string Transcript(const std::string& name, const std::string& rest) { return "\r\n" + name + "\r\n" + rest; }
+
+// What the converter writes for the house example, from an in-process run of the same core.
+const Bytes& HouseSlide() {
+  static const Bytes slide = [] {
+    MemoryPlatform memory;
+    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+    EXPECT_EQ(RunConverter(memory, {"house.dwg"}), 0);
+    return memory.Files["HOUSE.sld"].Bytes;
+  }();
+  return slide;
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+void SetTimes(const fs::path& path, std::time_t access, std::time_t modification, long nanoseconds) {
+  const timespec times[2] = {{access, 0}, {modification, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  return timegm(&fields);
+}
+
+// The slide was written during the run and stamped: its local minute (local = UTC + offset seconds) is the
+// release minute, date, hour and second are those of the writing, and the sub-second part is 0.
+void ExpectStamped(const fs::path& slide, const RunResult& run, int minute, long offset = 0) {
+  const struct stat status = StatOf(slide);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 0) << slide;
+  // The file system's clock is coarse and may lag the one read before the run by a tick.
+  for (std::time_t written = run.Before.tv_sec - 1; written <= run.After.tv_sec; ++written) {
+    const std::time_t local = written + offset;
+    std::tm fields{};
+    gmtime_r(&local, &fields);
+    fields.tm_min = minute;
+    if (timegm(&fields) - offset == status.st_mtim.tv_sec) return;
+  }
+  std::tm got{};
+  const std::time_t local = status.st_mtim.tv_sec + offset;
+  gmtime_r(&local, &got);
+  ADD_FAILURE() << slide << " has local time " << got.tm_hour << ":" << got.tm_min << ":" << got.tm_sec
+                << ", not the time of the run with minute " << minute;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dwg2sld-run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+
+  void TearDown() override {
+    // Give every folder back its permissions so that it can be removed.
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder_, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, error);
+    }
+    fs::remove_all(folder_, error);
+  }
+
+  fs::path Path(const std::string& name) const { return folder_ / name; }
+  void Write(const std::string& name, const Bytes& bytes) const { WriteBytes(Path(name), bytes); }
+  Bytes Read(const std::string& name) const { return ReadBytes(Path(name)); }
+  RunResult Run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const {
+    return RunProgram(folder_, arguments, options);
+  }
+
+  // Every name in the folder, folders marked with a trailing "/", in order.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_)) {
+      std::string name = fs::relative(entry.path(), folder_).string();
+      if (entry.is_directory() && !entry.is_symlink()) name += "/";
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Lets nobody work in the folder when the tests run as root.
+  void OpenToEveryone() const {
+    if (geteuid() != 0) return;
+    fs::permissions(folder_, fs::perms::all);
+  }
+
+  fs::path folder_;
+};
+
+// Whether a child of a root test can become nobody, so that permission cases still run as root.
+bool CanDropPrivileges() {
+  if (geteuid() != 0) return true;
+  const pid_t child = fork();
+  if (child == 0) _exit(setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs that end with one of the two messages: nothing is written and the status is 0.
+TEST_F(RunTest, MessagesLeaveTheFolderAsItWas) {
+  ASSERT_EQ(mkdir(Path("plans").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.dwg").c_str(), 0644), 0);
+  const std::vector<std::string> before = Listing();
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Out;
+  };
+  const Case cases[] = {
+      {{}, "parameter missing\r\n"},
+      {{"house.dwg"}, "file house.dwg cannot be found 2\r\n"},
+      {{"house.dwg", "out.sld"}, "file house.dwg cannot be found 2\r\n"},
+      {{"nowhere/house.dwg"}, "file nowhere/house.dwg cannot be found 3\r\n"},
+      {{"plans"}, "file plans cannot be found 5\r\n"},
+      {{"pipe.dwg"}, "file pipe.dwg cannot be found 5\r\n"},  // a FIFO: the probe must not wait for a writer
+      {{"/dev/null"}, "file /dev/null cannot be found 5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Out);
+    const RunResult run = Run(c.Arguments);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
+TEST_F(RunTest, UnreadableDrawingIsNotFound) {
+  if (!CanDropPrivileges()) GTEST_SKIP() << "running as root without a way to become nobody";
+  Write("secret.dwg", fixtures::ExampleHouse(false));
+  fs::permissions(Path("secret.dwg"), fs::perms::none);
+  OpenToEveryone();
+  const RunResult run = Run({"secret.dwg"}, RunOptions{.Unprivileged = true});
+  EXPECT_EQ(run.Out, "file secret.dwg cannot be found 5\r\n");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"secret.dwg"});
+}
+
+// The version string decides the label, the path (blank slide or conversion) and the stamped minute. Every
+// drawing but the short ones carries the house preview, which only R13, R14 and 2000 may read.
+TEST_F(RunTest, ReleaseDecidesLabelSlideAndMinute) {
+  const Bytes house = fixtures::ExampleHouse(false);
+  const std::string blank;
+  struct Case {
+    Bytes Drawing;
+    std::string Label;
+    bool Converted;
+    int Minute;
+  };
+  const Case cases[] = {
+      {WithVersion(house, "AC1006"), "R10 ", false, 10},
+      {WithVersion(house, "AC1009"), "R12 ", false, 12},
+      {WithVersion(house, "AC1012"), "R13 ", true, 13},
+      {WithVersion(house, "AC1013"), "R14 ", true, 14},
+      {WithVersion(house, "AC1014"), "R14 ", true, 14},
+      {WithVersion(house, "AC1015"), "R2000 ", true, 15},
+      {WithVersion(house, "AC1004"), blank, false, 0},  // older than the table
+      {WithVersion(house, "AC1018"), blank, false, 0},  // newer than the table
+      {WithVersion(house, "ac1014"), blank, false, 0},  // compared case-sensitively
+      {WithVersion(house, " AC101"), blank, false, 0},  // shifted by one byte
+      {WithVersion(house, std::string(6, '\0')), blank, false, 0},
+      {Bytes{'A', 'C', '1', '0', '1', '5'}, blank, false, 0},  // exactly six bytes are not examined
+      {Bytes{'A', 'C', '1', '0', '1', '5', 0}, "R2000 ", false, 15},
+      {Bytes{}, blank, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Drawing.begin(), c.Drawing.begin() + std::min<std::size_t>(6, c.Drawing.size())));
+    fs::remove(Path("PLAN.sld"));
+    Write("plan.dwg", c.Drawing);
+    const RunResult run = Run({"plan.dwg"});
+    EXPECT_EQ(run.Out, Transcript("PLAN.DWG", c.Label + (c.Converted ? "40x30\r\n" : "")));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Listing(), Sorted({"plan.dwg", "PLAN.sld"}));
+    EXPECT_EQ(Read("PLAN.sld"), c.Converted ? HouseSlide() : kBlankSlide);
+    ExpectStamped(Path("PLAN.sld"), run, c.Minute);
+    EXPECT_EQ(Read("plan.dwg"), c.Drawing);
+  }
+}
+
+// The stamp works on local calendar fields: in a zone half an hour off UTC the local minute is the release's.
+TEST_F(RunTest, StampUsesLocalMinute) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  const RunResult run = Run({"house.dwg"}, RunOptions{.Tz = "XST-5:30"});
+  EXPECT_EQ(run.Status, 0);
+  ExpectStamped(Path("HOUSE.sld"), run, 14, 5 * 3600 + 30 * 60);
+}
+
+// Names: the drawing is opened as typed, the transcript shows it upper-cased, and the slide goes to the
+// derived name (only the last component upper-cased) or exactly to the second argument.
+TEST_F(RunTest, SlideNames) {
+  const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b');  // longer than 255 bytes in all
+  struct Case {
+    std::string Drawing;
+    std::vector<std::string> More;
+    std::string Shown;
+    std::string Slide;
+  };
+  const Case cases[] = {
+      {"house.dwg", {}, "HOUSE.DWG", "HOUSE.sld"},
+      {"House.Dwg", {}, "HOUSE.DWG", "HOUSE.sld"},
+      {"plans/my.dir/house", {}, "PLANS/MY.DIR/HOUSE", "plans/my.dir/HOUSE.sld"},
+      {"dir/sub/plan.v2.dwg", {}, "DIR/SUB/PLAN.V2.DWG", "dir/sub/PLAN.V2.sld"},
+      {"A.B.C", {}, "A.B.C", "A.B.sld"},
+      {"house", {}, "HOUSE", "HOUSE.sld"},
+      {"house.", {}, "HOUSE.", "HOUSE.sld"},
+      {"..\\house", {}, "..\\HOUSE", "..sld"},
+      {deep + "/house.dwg",
+       {},
+       std::string(200, 'A') + "/" + std::string(200, 'B') + "/HOUSE.DWG",
+       deep + "/HOUSE.sld"},
+      {"house.dwg", {"Out.Slide"}, "HOUSE.DWG", "Out.Slide"},
+      {"house.dwg", {"plans/out"}, "HOUSE.DWG", "plans/out"},
+      {"house.dwg", {"Out.Slide", "third.sld", "fourth"}, "HOUSE.DWG", "Out.Slide"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Drawing + " -> " + c.Slide);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::create_directories(Path("plans"));
+    Write(c.Drawing, fixtures::ExampleHouse(false));
+    const std::vector<std::string> before = Listing();
+    std::vector<std::string> arguments = {c.Drawing};
+    arguments.insert(arguments.end(), c.More.begin(), c.More.end());
+    const RunResult run = Run(arguments);
+    EXPECT_EQ(run.Out, Transcript(c.Shown, "R14 40x30\r\n"));
+    EXPECT_EQ(run.Status, 0);
+    std::vector<std::string> after = before;
+    after.push_back(c.Slide);
+    EXPECT_EQ(Listing(), Sorted(after));
+    EXPECT_EQ(Read(c.Slide), HouseSlide());
+    ExpectStamped(Path(c.Slide), run, 14);
+  }
+}
+
+// An existing slide, read-only and longer than the new one, is replaced whole; a new slide gets 0666 less
+// the umask.
+TEST_F(RunTest, ReplacesReadOnlySlideWithModeFromUmask) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    Write("HOUSE.sld", Bytes(2000, 0x5A));
+    fs::permissions(Path("HOUSE.sld"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const RunResult run = Run({"house.dwg"}, RunOptions{.Umask = mask});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Read("HOUSE.sld"), HouseSlide());
+    EXPECT_EQ(StatOf(Path("HOUSE.sld")).st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(Listing(), Sorted({"house.dwg", "HOUSE.sld"}));
+  }
+}
+
+// A symbolic link as slide name is replaced by the slide; the file it pointed to is left exactly as it was.
+TEST_F(RunTest, SymlinkSlideIsReplacedNotItsTarget) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  Write("target.sld", Bytes{'o', 'l', 'd'});
+  fs::permissions(Path("target.sld"), fs::perms::owner_read);
+  SetTimes(Path("target.sld"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 123);
+  fs::create_symlink("target.sld", Path("link.sld"));
+  const struct stat target = StatOf(Path("target.sld"));
+  const RunResult run = Run({"house.dwg", "link.sld"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_TRUE(S_ISREG(StatOf(Path("link.sld")).st_mode));
+  EXPECT_EQ(Read("link.sld"), HouseSlide());
+  ExpectStamped(Path("link.sld"), run, 14);
+  const struct stat after = StatOf(Path("target.sld"));
+  EXPECT_EQ(Read("target.sld"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(after.st_mode, target.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_sec, target.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, target.st_mtim.tv_nsec);
+  EXPECT_EQ(Listing(), Sorted({"house.dwg", "link.sld", "target.sld"}));
+}
+
+// A device as slide name is written into: no temporary file beside it, no rename, no stamp.
+TEST_F(RunTest, DeviceSlideIsWrittenInPlace) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  const struct stat before = StatOf("/dev/null");
+  const RunResult run = Run({"house.dwg", "/dev/null"});
+  EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "R14 40x30\r\n"));
+  EXPECT_EQ(run.Status, 0);
+  const struct stat after = StatOf("/dev/null");
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"house.dwg"});
+}
+
+// The slide may never replace the drawing, whichever name leads to it.
+TEST_F(RunTest, SlideThatIsTheDrawingIsRefused) {
+  const Bytes house = fixtures::ExampleHouse(false);
+  Write("house.dwg", house);
+  SetTimes(Path("house.dwg"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
+  ASSERT_EQ(link(Path("house.dwg").c_str(), Path("hard.dwg").c_str()), 0);
+  fs::create_symlink("house.dwg", Path("soft.dwg"));
+  const std::vector<std::string> before = Listing();
+  for (const std::string& slide : std::vector<std::string>{"house.dwg", "./house.dwg", "hard.dwg", "soft.dwg"}) {
+    SCOPED_TRACE(slide);
+    const RunResult run = Run({"house.dwg", slide});
+    EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "slide " + slide + " is the drawing itself\r\n"));
+    EXPECT_EQ(run.Status, 5);
+    EXPECT_EQ(Read("house.dwg"), house);
+    EXPECT_EQ(StatOf(Path("house.dwg")).st_mtim.tv_sec, Utc(2002, 3, 4, 5, 6, 7));
+    EXPECT_EQ(Listing(), before);
+  }
+  // Derived from the drawing's own name: a drawing called HOUSE.sld would be its own slide.
+  Write("HOUSE.sld", house);
+  const RunResult run = Run({"HOUSE.sld"});
+  EXPECT_EQ(run.Out, Transcript("HOUSE.SLD", "slide HOUSE.sld is the drawing itself\r\n"));
+  EXPECT_EQ(run.Status, 5);
+  EXPECT_EQ(Read("HOUSE.sld"), house);
+}
+
+// A slide that cannot be created ends the run with the report of the create, and leaves nothing behind.
+TEST_F(RunTest, SlideThatCannotBeCreated) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("locked").c_str(), 0555), 0);
+  OpenToEveryone();
+  const std::vector<std::string> before = Listing();
+  struct Case {
+    std::string Slide;
+    int Status;
+    bool Unprivileged;
+  };
+  const Case cases[] = {
+      {"nowhere/house.sld", 3, false},
+      {"house.dwg/house.sld", 3, false},  // a file where a folder should be
+      {"folder", 5, false},
+      {"locked/house.sld", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Slide);
+    if (c.Unprivileged && !CanDropPrivileges()) continue;
+    const RunResult run = Run({"house.dwg", c.Slide}, RunOptions{.Unprivileged = c.Unprivileged});
+    const std::string number = "00" + std::to_string(c.Status);
+    EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "R14 40x30\r\nRuntime error " + number + " at 0007:0001.\r\n"));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
+// A full disk (a file size limit here) stops the writing with 101; the older slide keeps its bytes.
+TEST_F(RunTest, FullDiskKeepsOlderSlide) {
+  struct Case {
+    Bytes Drawing;
+    rlim_t Limit;
+    std::string Out;
+  };
+  const Case cases[] = {
+      {WithVersion(fixtures::ExampleHouse(false), "AC1009"), 16,
+       Transcript("PLAN.DWG", "R12 Runtime error 101 at 000A:0002.\r\n")},  // the blank slide's header
+      {fixtures::ExampleHouse(false), 500,
+       Transcript("PLAN.DWG", "R14 40x30\r\nRuntime error 101 at 0009:0001.\r\n")},  // the last block of vectors
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Out);
+    Write("plan.dwg", c.Drawing);
+    Write("PLAN.sld", Bytes{'o', 'l', 'd'});
+    SetTimes(Path("PLAN.sld"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
+    const RunResult run = Run({"plan.dwg"}, RunOptions{.FileSizeLimit = c.Limit});
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Status, 101);
+    EXPECT_EQ(Read("PLAN.sld"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(StatOf(Path("PLAN.sld")).st_mtim.tv_sec, Utc(2002, 3, 4, 5, 6, 7));
+    EXPECT_EQ(Listing(), Sorted({"plan.dwg", "PLAN.sld"}));
+  }
+}
+
+// A console that refuses the transcript stops the run with its error before any slide is written.
+TEST_F(RunTest, FailingConsoleStopsTheRun) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  struct Case {
+    Stdout Out;
+    int Status;
+  };
+  for (const Case c : {Case{Stdout::DevFull, 101}, Case{Stdout::ClosedPipe, EPIPE}}) {
+    SCOPED_TRACE(c.Status);
+    const RunResult run = Run({"house.dwg"}, RunOptions{.Out = c.Out});
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"house.dwg"});
+  }
+}
+
+// A preview that is not 8 bits per pixel writes no slide, but the stamp still needs one.
+class NotEightBitTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    fixtures::BitmapSpec bitmap;
+    bitmap.Width = 4;
+    bitmap.Height = 3;
+    bitmap.BitCount = 4;
+    bitmap.Palette = {{0, 0, 0}, {255, 0, 0}};
+    bitmap.Pixels = Bytes(12, 0x11);
+    Write("plan.dwg", fixtures::DrawingWithBitmap(bitmap));
+  }
+};
+
+TEST_F(NotEightBitTest, WithoutOlderSlideFailsAtTheStamp) {
+  const RunResult run = Run({"plan.dwg"});
+  EXPECT_EQ(run.Out, Transcript("PLAN.DWG", "R14 4x3\r\nRuntime error 002 at 000B:0001.\r\n"));
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"plan.dwg"});
+}
+
+TEST_F(NotEightBitTest, OlderSlideIsStampedAndKept) {
+  Write("PLAN.sld", Bytes{'o', 'l', 'd'});
+  fs::permissions(Path("PLAN.sld"), fs::perms::owner_read | fs::perms::group_read);
+  const std::time_t access = Utc(2001, 2, 3, 4, 5, 6);
+  SetTimes(Path("PLAN.sld"), access, Utc(2020, 5, 6, 7, 8, 58), 500000000);
+  const RunResult run = Run({"plan.dwg"});
+  EXPECT_EQ(run.Out, Transcript("PLAN.DWG", "R14 4x3\r\n"));
+  EXPECT_EQ(run.Status, 0);
+  const struct stat status = StatOf(Path("PLAN.sld"));  // before the file is read here, which sets its access time
+  EXPECT_EQ(Read("PLAN.sld"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(status.st_mtim.tv_sec, Utc(2020, 5, 6, 7, 14, 58));
+  EXPECT_EQ(status.st_mtim.tv_nsec, 0);
+  EXPECT_EQ(status.st_atim.tv_sec, access);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);  // the output probe gave its owner write permission
+  EXPECT_EQ(Listing(), Sorted({"plan.dwg", "PLAN.sld"}));
+}
+
+}  // namespace
+}  // namespace dwg2sld
