@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,7 +305,6 @@ TEST_F(RunTest, MessagesLeaveTheFolderAsItWas) {
       {{"nowhere/house.dwg"}, "file nowhere/house.dwg cannot be found 3\r\n"},
       {{"plans"}, "file plans cannot be found 5\r\n"},
       {{"pipe.dwg"}, "file pipe.dwg cannot be found 5\r\n"},  // a FIFO: the probe must not wait for a writer
-      {{"/dev/null"}, "file /dev/null cannot be found 5\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Out);
@@ -461,19 +461,29 @@ TEST_F(RunTest, SymlinkSlideIsReplacedNotItsTarget) {
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "link.sld", "target.sld"}));
 }
 
-// A device as slide name is written into: no temporary file beside it, no rename, no stamp.
+// A device as slide name is written into: no temporary file beside it, no rename, no stamp. As root the run
+// gets a null device of its own in the folder, so that a converter that renamed onto it could not replace the
+// system's /dev/null; anyone else may use /dev/null itself, which they cannot replace.
 TEST_F(RunTest, DeviceSlideIsWrittenInPlace) {
   Write("house.dwg", fixtures::ExampleHouse(false));
-  const struct stat before = StatOf("/dev/null");
-  const RunResult run = Run({"house.dwg", "/dev/null"});
+  std::string device = "/dev/null";
+  if (geteuid() == 0) {
+    device = "null";
+    if (mknod(Path(device).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device";
+  }
+  const fs::path path = device == "null" ? Path(device) : fs::path(device);
+  const std::vector<std::string> before = Listing();
+  const struct stat old = StatOf(path);
+  const RunResult run = Run({"house.dwg", device});
   EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "R14 40x30\r\n"));
   EXPECT_EQ(run.Status, 0);
-  const struct stat after = StatOf("/dev/null");
+  const struct stat after = StatOf(path);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
-  EXPECT_EQ(after.st_rdev, before.st_rdev);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"house.dwg"});
+  EXPECT_EQ(after.st_rdev, old.st_rdev);
+  EXPECT_EQ(after.st_mode, old.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_sec, old.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+  EXPECT_EQ(Listing(), before);
 }
 
 // The slide may never replace the drawing, whichever name leads to it.
