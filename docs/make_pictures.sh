@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes docs/house.png, the bundled example's preview beside its slide as sldtoppm draws it, and prints the
 # session of the conversion that the README quotes.
-# Usage: docs/make_pictures.sh [PROGRAM]   (default: build/release/dwg2sld); needs netpbm.
+# Usage: docs/make_pictures.sh [PROGRAM [PICTURE]]   (defaults: build/release/dwg2sld, docs/house.png); needs netpbm.
 set -euo pipefail
 
 docs=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$docs")
 program=$(realpath "${1:-$root/build/release/dwg2sld}")
+picture=$(realpath "${2:-$docs/house.png}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -61,5 +62,5 @@ bmptopnm -quiet preview.bmp | pamscale -quiet -nomix 5 >preview.ppm
 sldtoppm -quiet HOUSE.sld >slide.ppm
 height=$(pamfile preview.ppm | awk '{ print $6 }')
 ppmmake white 20 "$height" >gap.ppm
-pnmcat -quiet -white -lr preview.ppm gap.ppm slide.ppm | pamscale -quiet -nomix 2 | pnmtopng -quiet >"$docs/house.png"
-echo "wrote $docs/house.png" >&2
+pnmcat -quiet -white -lr preview.ppm gap.ppm slide.ppm | pamscale -quiet -nomix 2 | pnmtopng -quiet >"$picture"
+echo "wrote $picture" >&2

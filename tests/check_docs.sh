@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the user documentation against the program: the manual page renders without warnings, and every shell
-# session quoted in the README and the manual page prints what the program prints when it is run.
+# Checks the user documentation against the program: the manual page renders without warnings, every shell
+# session quoted in the README and the manual page prints what the program prints, and the picture script runs.
 # Usage: check_docs.sh PROGRAM SOURCE_DIR
 set -euo pipefail
 
@@ -70,6 +70,19 @@ for block in "$work"/blocks/*; do
     fail "session $(basename "$block") differs from the program's:"$'\n'"$(diff <(echo "$expected") <(echo "$actual") || true)"
   fi
 done
+# The picture script: it must still run, and the session it prints is the README's first.
+if command -v sldtoppm >/dev/null; then
+  if bash "$source_dir/docs/make_pictures.sh" "$program" "$work/house.png" >"$work/pictures.out" 2>"$work/pictures.err"; then
+    cmp -s "$work/pictures.out" "$work/blocks/readme.1" ||
+      fail "docs/make_pictures.sh prints a session other than the README's first:"$'\n'"$(cat "$work/pictures.out")"
+    [[ -s "$work/house.png" ]] || fail "docs/make_pictures.sh made no picture"
+  else
+    fail "docs/make_pictures.sh failed: $(cat "$work/pictures.err")"
+  fi
+else
+  echo "netpbm is not installed: docs/make_pictures.sh is not run"
+fi
+
 ((sessions >= 2)) || fail "found only $sessions sessions in the README and the manual page"
 
 if ((failures)); then
