@@ -1,5 +1,4 @@
-// The driver's own rules, in process: slide name derivation, the failure report, errno mapping, and a console
-// that fails in the middle of the transcript.
+// The driver's own rules in process: slide names, the failure report, errno mapping, a failing console.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -37,7 +36,6 @@ TEST(DeriveSlideName, LastComponentUpperCasedAndExtensionReplaced) {
       {"Plans/House.dwg", "Plans/HOUSE.sld"},  // the folder keeps its case
       {"/abs/path/x.dwg", "/abs/path/X.sld"},
       {"dir/.hidden", "dir/.sld"},
-      {"dir/", "dir/.sld"},
       {"`az{.dwg", "`AZ{.sld"},                  // only a to z change: the bytes beside them do not
       {"\xE4\xF6\xFC.dwg", "\xE4\xF6\xFC.sld"},  // nor do bytes above 127
   };

@@ -1,5 +1,4 @@
-// Whole runs of the built program in temporary folders: transcript bytes, exit status, files left, slide bytes
-// and the slide's modification time.
+// Whole runs of the built program in temporary folders: transcript, status, files left, slide bytes and time.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -172,6 +171,14 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
 Bytes WithVersion(Bytes drawing, const std::string& version) {
   std::copy(version.begin(), version.end(), drawing.begin());
   return drawing;
+}
+
+// A drawing whose preview directory is valid but lists nothing.
+Bytes WithoutBitmap(const std::string& version) {
+  fixtures::DrawingSpec drawing;
+  drawing.Version = version;
+  drawing.Entries.clear();
+  return fixtures::BuildDrawing(drawing);
 }
 
 std::string Transcript(const std::string& name, const std::string& rest) { return "\r\n" + name + "\r\n" + rest; }
@@ -353,6 +360,7 @@ TEST_F(RunTest, ReleaseDecidesLabelSlideAndMinute) {
       {Bytes{'A', 'C', '1', '0', '1', '5'}, blank, false, 0},  // exactly six bytes are not examined
       {Bytes{'A', 'C', '1', '0', '1', '5', 0}, "R2000 ", false, 15},
       {Bytes{}, blank, false, 0},
+      {WithoutBitmap("AC1012"), "R13 ", false, 13},  // a directory that lists no bitmap: label only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Drawing.begin(), c.Drawing.begin() + std::min<std::size_t>(6, c.Drawing.size())));

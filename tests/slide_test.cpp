@@ -1,5 +1,4 @@
-// The slide writer and the release stamp, in process: header bytes, aspect ratio, vector records and their
-// blocks of a hundred, the blank slide, the release minute and the stamp on the file time.
+// The slide writer and the release stamp in process: header, aspect ratio, vector blocks, blank slide, minute.
 #include <algorithm>
 #include <optional>
 #include <string>
