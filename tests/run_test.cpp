@@ -282,11 +282,15 @@ class RunTest : public ::testing::Test {
   fs::path folder_;
 };
 
-// Whether a child of a root test can become nobody, so that permission cases still run as root.
+// Whether a child of a root test can become nobody and still run the program (a checkout under a private home
+// folder cannot be reached), so that permission cases still run as root.
 bool CanDropPrivileges() {
   if (geteuid() != 0) return true;
   const pid_t child = fork();
-  if (child == 0) _exit(setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
+  if (child == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    _exit(dropped && access(DWG2SLD_PROGRAM, X_OK) == 0 ? 0 : 1);
+  }
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
