@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,10 +60,29 @@ std::vector<Scenario> Scenarios() {
   };
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsWordCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Whether text holds "OOOO:SSSS" (upper-case hexadecimal) at position at, as a word of its own.
+bool IsLocationAt(const std::string& text, std::size_t at) {
+  constexpr std::size_t kLength = 9;
+  if (at + kLength > text.size() || text[at + 4] != ':') return false;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    if (i != 4 && !IsHexDigit(text[at + i])) return false;
+  }
+  const bool startsWord = at == 0 || !IsWordCharacter(text[at - 1]);
+  const bool endsWord = at + kLength == text.size() || !IsWordCharacter(text[at + kLength]);
+  return startsWord && endsWord;
+}
+
 // Runs every scenario once with no failure, then once with each of its calls failing in turn, and gathers the
-// locations of the reports. Each report's error number must also be the exit status.
+// locations of the reports that end the transcript. Each report's error number must also be the exit status.
 std::set<std::string> ReportedLocations() {
-  static const std::regex kReport("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n$");
+  const std::string kHead = "Runtime error ";
+  const std::string kTail = ".\r\n";
+  const std::size_t kReportSize = kHead.size() + 3 + 4 + 9 + kTail.size();  // "NNN", " at ", "OOOO:SSSS"
   std::set<std::string> locations;
   for (const Scenario& scenario : Scenarios()) {
     for (long failCall = 0;; ++failCall) {
@@ -73,10 +91,15 @@ std::set<std::string> ReportedLocations() {
       platform.FailCall = failCall;
       platform.FailError = kErrorAccessDenied;
       const int status = RunConverter(platform, scenario.Arguments);
-      std::smatch report;
-      if (std::regex_search(platform.Console, report, kReport)) {
-        EXPECT_EQ(std::stoi(report[1].str()), status) << scenario.Name << ", call " << failCall;
-        locations.insert(report[2].str());
+      const std::string& console = platform.Console;
+      if (console.size() >= kReportSize && console.compare(console.size() - kReportSize, kHead.size(), kHead) == 0) {
+        const std::string report = console.substr(console.size() - kReportSize);
+        const std::size_t at = kHead.size() + 3 + 4;
+        EXPECT_EQ(report.substr(kHead.size() + 3, 4), " at ") << report;
+        EXPECT_TRUE(IsLocationAt(report, at)) << report;
+        EXPECT_EQ(report.substr(at + 9), kTail) << report;
+        EXPECT_EQ(std::stoi(report.substr(kHead.size(), 3)), status) << scenario.Name << ", call " << failCall;
+        locations.insert(report.substr(at, 9));
       }
       if (failCall > platform.Calls) break;  // no call was left to fail
     }
@@ -90,11 +113,9 @@ std::set<std::string> DocumentedLocations(const std::string& relativePath) {
   std::stringstream text;
   text << file.rdbuf();
   const std::string content = text.str();
-  static const std::regex kLocation("\\b[0-9A-F]{4}:[0-9A-F]{4}\\b");
   std::set<std::string> locations;
-  for (auto match = std::sregex_iterator(content.begin(), content.end(), kLocation); match != std::sregex_iterator();
-       ++match) {
-    locations.insert(match->str());
+  for (std::size_t at = 0; at < content.size(); ++at) {
+    if (IsLocationAt(content, at)) locations.insert(content.substr(at, 9));
   }
   return locations;
 }
