@@ -56,8 +56,8 @@ void CheckReport(const std::string& console, int status) {
   constexpr std::size_t kReportSize = 33;
   Check(console.size() >= kReportSize, "transcript too short for the report", console);
   const std::string report = console.substr(console.size() - kReportSize);
-  char number[4];
-  std::snprintf(number, sizeof number, "%03d", status % 1000);
+  const std::string number = {static_cast<char>('0' + status / 100 % 10), static_cast<char>('0' + status / 10 % 10),
+                              static_cast<char>('0' + status % 10)};
   Check(report.compare(0, 14, "Runtime error ") == 0 && report.compare(14, 3, number) == 0 &&
             report.compare(17, 4, " at ") == 0 && report[25] == ':' && report.compare(30, 3, ".\r\n") == 0,
         "malformed report", report);

@@ -1,0 +1,287 @@
+// Every platform call of a run made to fail in turn, with each error it can have, and what the run leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/memory_platform.h"
+#include "tests/support/drawing_builder.h"
+
+namespace dwg2sld {
+namespace {
+
+using fixtures::Bytes;
+using Call = MemoryPlatform::Call;
+
+const std::string kDrawingName = "house.dwg";
+const std::string kSlideName = "HOUSE.sld";
+const CalendarTime kOlderTime{2020, 5, 6, 7, 8, 9, 0};
+
+// Forwards to a memory platform and notes how much of the transcript stood before each counted call.
+class TranscriptTrace final : public Platform {
+ public:
+  explicit TranscriptTrace(MemoryPlatform& inner) : inner_(inner) {}
+  std::vector<std::size_t> ConsoleBefore;
+
+  ProbeResult ProbeFile(const std::string& name) override { return Note(), inner_.ProbeFile(name); }
+  int OpenRead(const std::string& name, FileHandle* handle) override { return Note(), inner_.OpenRead(name, handle); }
+  int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override {
+    return Note(), inner_.Read(handle, data, size);
+  }
+  int Seek(FileHandle handle, std::int64_t offset) override { return Note(), inner_.Seek(handle, offset); }
+  int Size(FileHandle handle, std::int64_t* size) override { return Note(), inner_.Size(handle, size); }
+  int Close(FileHandle handle) override { return Note(), inner_.Close(handle); }
+  int MakeReplaceable(FileHandle handle) override { return Note(), inner_.MakeReplaceable(handle); }
+  int CreateSlide(const std::string& name, FileHandle* handle) override {
+    return Note(), inner_.CreateSlide(name, handle);
+  }
+  int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
+    return Note(), inner_.Write(handle, data, size);
+  }
+  int CommitSlide(FileHandle handle) override { return Note(), inner_.CommitSlide(handle); }
+  void DiscardSlide() override { inner_.DiscardSlide(); }
+  int GetFileTime(FileHandle handle, CalendarTime* time) override { return Note(), inner_.GetFileTime(handle, time); }
+  int SetFileTime(FileHandle handle, const CalendarTime& time) override {
+    return Note(), inner_.SetFileTime(handle, time);
+  }
+  int WriteConsole(const char* text, std::size_t size) override { return Note(), inner_.WriteConsole(text, size); }
+  void* Allocate(std::size_t size) override { return Note(), inner_.Allocate(size); }
+  void Release(void* block) override { inner_.Release(block); }
+
+ private:
+  void Note() { ConsoleBefore.push_back(inner_.Console.size()); }
+  MemoryPlatform& inner_;
+};
+
+struct Fixture {
+  const char* Name;
+  Bytes Drawing;
+  std::optional<Bytes> OlderSlide;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fixture& fixture) { return out << fixture.Name; }
+
+fixtures::BitmapSpec SmallBitmap() {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = 8;
+  bitmap.Height = 6;
+  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  std::vector<Bytes> rows(6, Bytes(8, 1));
+  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
+  bitmap.Pixels = fixtures::UncompressedPixels(rows);
+  return bitmap;
+}
+
+// Single pixels in two colours on a 24 by 18 picture: several hundred vectors, so several full blocks are written.
+Bytes Checkerboard() {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = 24;
+  bitmap.Height = 18;
+  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  std::vector<Bytes> rows(18, Bytes(24, 0));
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>((x + y) % 2 + 1);
+  bitmap.Compression = 1;
+  bitmap.Pixels = fixtures::Rle8Pixels(rows);
+  return fixtures::DrawingWithBitmap(bitmap, "AC1015");
+}
+
+Bytes OlderSlide() { return Bytes{'o', 'l', 'd', 'e', 'r', ' ', 's', 'l', 'i', 'd', 'e'}; }
+
+std::vector<Fixture> Fixtures() {
+  fixtures::BitmapSpec declined = SmallBitmap();
+  declined.Width = 0;
+  fixtures::BitmapSpec fourBits = SmallBitmap();
+  fourBits.BitCount = 4;
+  fixtures::DrawingSpec noBitmap;
+  noBitmap.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
+  Bytes unknown = fixtures::DrawingWithBitmap(SmallBitmap());
+  unknown[0] = 'X';
+  return {
+      {"house", fixtures::ExampleHouse(false), std::nullopt},
+      {"house_rle", fixtures::ExampleHouse(true), std::nullopt},
+      {"house_over_older_slide", fixtures::ExampleHouse(false), OlderSlide()},
+      {"checkerboard", Checkerboard(), std::nullopt},
+      {"unknown_release_blank", unknown, std::nullopt},
+      {"r12_blank", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009"), OlderSlide()},
+      {"no_bitmap_blank", fixtures::BuildDrawing(noBitmap), std::nullopt},
+      {"declined_preview_blank", fixtures::DrawingWithBitmap(declined, "AC1012"), std::nullopt},
+      {"bit_count_4_no_slide", fixtures::DrawingWithBitmap(fourBits), std::nullopt},
+      {"bit_count_4_older_slide", fixtures::DrawingWithBitmap(fourBits), OlderSlide()},
+  };
+}
+
+void Prepare(MemoryPlatform& platform, const Fixture& fixture) {
+  platform.AddFile(kDrawingName, fixture.Drawing);
+  if (fixture.OlderSlide) platform.AddFile(kSlideName, *fixture.OlderSlide).Time = kOlderTime;
+}
+
+const char* CallName(Call call) {
+  constexpr const char* kNames[] = {"ProbeFile",   "OpenRead",        "Read",         "Seek",    "Size",
+                                    "Close",       "MakeReplaceable", "CreateSlide",  "Write",   "CommitSlide",
+                                    "GetFileTime", "SetFileTime",     "WriteConsole", "Allocate"};
+  return kNames[static_cast<int>(call)];
+}
+
+// The errors a call can fail with. Allocation has no number: it just gives nothing.
+std::vector<int> ErrorsOf(Call call) {
+  switch (call) {
+    case Call::Read:
+      return {kErrorAccessDenied, kErrorShortRead};
+    case Call::Write:
+      return {kErrorAccessDenied, kErrorShortWrite};
+    case Call::OpenRead:
+    case Call::CreateSlide:
+      return {kErrorFileNotFound, kErrorPathNotFound, kErrorTooManyOpenFiles, kErrorAccessDenied};
+    case Call::ProbeFile:
+      return {kErrorFileNotFound, kErrorAccessDenied};
+    case Call::Allocate:
+      return {1};
+    default:
+      return {kErrorAccessDenied};
+  }
+}
+
+std::string Report(int number, const std::string& location) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location.c_str());
+  return text;
+}
+
+class FaultInjection : public testing::TestWithParam<Fixture> {};
+
+TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
+  const Fixture& fixture = GetParam();
+  MemoryPlatform clean;
+  Prepare(clean, fixture);
+  TranscriptTrace trace(clean);
+  const int cleanStatus = RunConverter(trace, {kDrawingName});
+  const bool cleanSlide = clean.Files.count(kSlideName) != 0;
+  const Bytes cleanBytes = cleanSlide ? clean.Files[kSlideName].Bytes : Bytes();
+  const CalendarTime cleanTime = cleanSlide ? clean.Files[kSlideName].Time : CalendarTime{};
+  ASSERT_EQ(trace.ConsoleBefore.size(), clean.CallLog.size());
+  // After the slide is in place under its name, a failure leaves the new slide; before, the older one or none.
+  std::size_t committed = clean.CallLog.size() + 1;
+  for (std::size_t i = 0; i < clean.CallLog.size(); ++i)
+    if (clean.CallLog[i] == Call::CommitSlide) committed = i + 1;
+
+  std::size_t failedRuns = 0;
+  for (std::size_t call = 1; call <= clean.CallLog.size(); ++call) {
+    const Call kind = clean.CallLog[call - 1];
+    for (const int error : ErrorsOf(kind)) {
+      SCOPED_TRACE(testing::Message() << "call " << call << " " << CallName(kind) << " failing with " << error);
+      MemoryPlatform platform;
+      Prepare(platform, fixture);
+      platform.FailCall = static_cast<long>(call);
+      platform.FailError = error;
+      const int status = RunConverter(platform, {kDrawingName});
+      const std::string before = clean.Console.substr(0, trace.ConsoleBefore[call - 1]);
+
+      EXPECT_EQ(platform.Files[kDrawingName].Bytes, fixture.Drawing) << "the drawing changed";
+      for (const auto& [name, file] : platform.Files)
+        EXPECT_TRUE(name == kDrawingName || name == kSlideName) << "left behind: " << name;
+      const auto slide = platform.Files.find(kSlideName);
+
+      const bool inputProbe = kind == Call::ProbeFile && call == 1;
+      const bool ignored = (kind == Call::ProbeFile && !inputProbe) || kind == Call::MakeReplaceable ||
+                           kind == Call::GetFileTime || kind == Call::SetFileTime;
+      if (inputProbe) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(platform.Console, "file " + kDrawingName + " cannot be found " + std::to_string(error) + "\r\n");
+        EXPECT_EQ(platform.Files.size(), fixture.OlderSlide ? 2u : 1u);
+        if (fixture.OlderSlide) {
+          EXPECT_EQ(slide->second.Bytes, *fixture.OlderSlide);
+        }
+        continue;
+      }
+      if (ignored) {
+        // The normal outcome; only a time that could not be read or set stays as it was.
+        EXPECT_EQ(status, cleanStatus);
+        EXPECT_EQ(platform.Console, clean.Console);
+        ASSERT_EQ(slide != platform.Files.end(), cleanSlide);
+        if (!cleanSlide) continue;
+        EXPECT_EQ(slide->second.Bytes, cleanBytes);
+        if (status == 0) {
+          EXPECT_EQ(platform.OpenHandles(), 0u);
+        }
+        const bool timeKept = kind == Call::GetFileTime || kind == Call::SetFileTime;
+        const CalendarTime unstamped = cleanBytes == fixture.OlderSlide ? kOlderTime : platform.Now;
+        EXPECT_EQ(slide->second.Time.Minute, timeKept ? unstamped.Minute : cleanTime.Minute);
+        continue;
+      }
+      if (cleanStatus != 0 && call == clean.CallLog.size()) {
+        // The report of a run that fails anyway: its own write failing changes nothing but the transcript.
+        EXPECT_EQ(kind, Call::WriteConsole);
+        EXPECT_EQ(status, cleanStatus);
+        EXPECT_EQ(platform.Console, before);
+        continue;
+      }
+      ++failedRuns;
+      const int number = kind == Call::Allocate ? kErrorOutOfMemory : error;
+      EXPECT_EQ(status, number);
+      ASSERT_GE(platform.Console.size(), before.size());
+      EXPECT_EQ(platform.Console.substr(0, before.size()), before) << "the transcript before the failure";
+      const std::string report = platform.Console.substr(before.size());
+      ASSERT_EQ(report.size(), 33u) << report;
+      EXPECT_EQ(report, Report(number, report.substr(21, 9)));
+      if (call > committed) {
+        ASSERT_NE(slide, platform.Files.end());
+        EXPECT_EQ(slide->second.Bytes, cleanBytes) << "the new slide, in place before the failure";
+      } else if (fixture.OlderSlide) {
+        ASSERT_NE(slide, platform.Files.end());
+        EXPECT_EQ(slide->second.Bytes, *fixture.OlderSlide) << "the older slide changed";
+      } else {
+        EXPECT_EQ(slide, platform.Files.end()) << "a partial slide was left";
+      }
+    }
+  }
+  EXPECT_GT(failedRuns, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FaultInjection, testing::ValuesIn(Fixtures()),
+                         [](const testing::TestParamInfo<Fixture>& info) { return std::string(info.param.Name); });
+
+// The fixtures reach what they are meant to: a conversion, blank slides, the declined 4-bit preview, and a
+// conversion whose vectors fill more than one block.
+TEST(FaultInjectionFixtures, ReachTheirPaths) {
+  struct Outcome {
+    int Status;
+    std::string ConsoleTail;
+    long Writes;
+  };
+  const Outcome outcomes[] = {
+      {0, "R14 40x30\r\n", -1},
+      {0, "R14 40x30\r\n", -1},
+      {0, "R14 40x30\r\n", -1},
+      {0, "R2000 24x18\r\n", 7},
+      {0, "HOUSE.DWG\r\n", 2},
+      {0, "R12 ", 2},
+      {0, "R14 ", 2},
+      {0, "R13 0x6\r\n", 2},
+      {2, "Runtime error 002 at 000B:0001.\r\n", 0},
+      {0, "R14 8x6\r\n", 0},
+  };
+  const std::vector<Fixture> all = Fixtures();
+  ASSERT_EQ(all.size(), std::size(outcomes));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].Name);
+    MemoryPlatform platform;
+    Prepare(platform, all[i]);
+    EXPECT_EQ(RunConverter(platform, {kDrawingName}), outcomes[i].Status);
+    const std::string& console = platform.Console;
+    const std::string& tail = outcomes[i].ConsoleTail;
+    EXPECT_TRUE(console.size() >= tail.size() && console.compare(console.size() - tail.size(), tail.size(), tail) == 0)
+        << console;
+    long writes = 0;
+    for (const Call call : platform.CallLog) writes += call == Call::Write;
+    if (outcomes[i].Writes >= 0) {
+      EXPECT_EQ(writes, outcomes[i].Writes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dwg2sld
