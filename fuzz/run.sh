@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each for the given time, in parallel, from its seeds and a growing corpus.
-# Usage: fuzz/run.sh [seconds per target, default 1800] [parallel processes per target, default 2]
+# Builds the fuzz targets and runs both at once for the given time, from their seeds and a corpus that grows in
+# build/fuzz/corpus; exits non-zero on any crash, sanitizer report, failed check, hang or memory blow-up.
+# Usage: fuzz/run.sh [seconds per target, default 1800] [processes per target, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-1800}
-workers=${2:-2}
+processes=${2:-2}
 
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
+cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null
 build=build/fuzz
+rm -rf "$build/artifacts"  # findings of an earlier run are in its log
 pids=()
 for target in drawing preview; do
   corpus=$build/corpus/$target
@@ -15,19 +17,24 @@ for target in drawing preview; do
   mkdir -p "$corpus" "$artifacts"
   inputs=("$corpus" "$build/fuzz/seeds/$target")
   [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
-  "$build/fuzz/fuzz_$target" "${inputs[@]}" \
-    -dict=fuzz/dwg.dict -max_total_time="$seconds" -fork="$workers" \
-    -artifact_prefix="$artifacts" -print_final_stats=1 >"$build/fuzz_$target.log" 2>&1 &
+  options=(-dict=fuzz/dwg.dict -max_total_time="$seconds" -timeout=30 -artifact_prefix="$artifacts"
+           -print_final_stats=1)
+  if ((processes > 1)); then
+    options+=(-fork="$processes" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  fi
+  "$build/fuzz/fuzz_$target" "${inputs[@]}" "${options[@]}" >"$build/fuzz_$target.log" 2>&1 &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for target in drawing preview; do
-  echo "fuzz_$target: $(ls "$build/corpus/$target" | wc -l) inputs in the corpus"
-  tail -n 3 "$build/fuzz_$target.log"
+  echo "fuzz_$target: $(find "$build/corpus/$target" -type f | wc -l) inputs in the corpus; last figures:"
+  grep -E '^#[0-9]+' "$build/fuzz_$target.log" | tail -n 1
+  grep -E '^stat::' "$build/fuzz_$target.log" || true
 done
-if ls "$build"/artifacts/*/* >/dev/null 2>&1; then
-  echo "findings:" && ls "$build"/artifacts/*/*
+if [[ -n "$(find "$build/artifacts" -type f)" ]]; then
+  echo "findings:" && find "$build/artifacts" -type f
   status=1
 fi
+((status == 0)) || echo "fuzzing found a fault: see $build/fuzz_*.log"
 exit $status
