@@ -1,17 +1,269 @@
 // The canvas cut into coloured horizontal and vertical runs, longest first.
 #include "vectorise/extract_runs.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "slide/slide_writer.h"
 
 namespace dwg2sld {
 namespace {
 
-// Sweeps lines of length n, stride apart in the canvas, lines apart from each other; emits each run longer than
-// threshold and clears it.
+// Every line keeps a bound: no run of a colour other than 0 in it is longer than its bound. A sweep at threshold
+// t reads only lines whose bound is above t, and a whole sweep is left out when no line's bound is. Bounds are
+// capped at 255, which is above every threshold; a scanned line gets the exact length of its longest run left.
+constexpr std::int32_t kBoundCap = 255;
+// Rows and columns together of any canvas of at most 65535 pixels.
+constexpr std::int64_t kMaxBoundedLines = 65536;
+
+using Word = std::uint64_t;
+constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7F;
+constexpr Word kHigh = 0x8080808080808080;
+constexpr Word kOnes = 0x0101010101010101;
+constexpr std::int32_t kWordBytes = 8;
+
+Word LoadWord(const std::uint8_t* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of each byte of the result is set where that byte of word is not 0.
+Word NonZeroBytes(Word word) { return (((word & kLow7) + kLow7) | word) & kHigh; }
+
+// The position in memory of the first byte marked by its high bit in marks (not 0).
+std::int32_t FirstMarked(Word marks) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+  return std::countl_zero(marks) / 8;
+}
+
+// The bytes of a word before memory position count (0 to 7).
+Word BytesBefore(std::int32_t count) {
+  if constexpr (std::endian::native == std::endian::little) return (Word{1} << (8 * count)) - 1;
+  return count == 0 ? 0 : ~((~Word{0}) >> (8 * count));
+}
+
+// Sixteen columns side by side, one row of them a vector.
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+using SignedLanes = std::int8_t __attribute__((vector_size(16)));
+constexpr std::int32_t kBandWidth = 16;
+
+struct Extraction {
+  ConversionContext& Context;
+  std::uint8_t* Canvas;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::int32_t OffsetX;
+  std::int32_t OffsetY;
+  std::uint8_t* RowBound;
+  std::uint8_t* ColumnBound;
+  std::int32_t RowBoundMax;
+  std::int32_t ColumnBoundMax;
+};
+
+// A run of row r (from 0) from column a to column b (from 0), as the slide writer takes it.
+Error EmitRow(Extraction& x, std::int32_t r, std::int32_t a, std::int32_t b, std::uint8_t color) {
+  // Positions count from 1, and the frame offsets place the picture in its frame.
+  const auto y = static_cast<std::uint16_t>(r + 1 + x.OffsetY);
+  return AddVector(x.Context, static_cast<std::uint16_t>(a + 1 + x.OffsetX), y,
+                   static_cast<std::uint16_t>(b + 1 + x.OffsetX), y, color);
+}
+
+Error EmitColumn(Extraction& x, std::int32_t c, std::int32_t a, std::int32_t b, std::uint8_t color) {
+  const auto column = static_cast<std::uint16_t>(c + 1 + x.OffsetX);
+  return AddVector(x.Context, column, static_cast<std::uint16_t>(a + 1 + x.OffsetY), column,
+                   static_cast<std::uint16_t>(b + 1 + x.OffsetY), color);
+}
+
+// The end of the run of color that goes on at position j of the n pixels at p.
+std::int32_t RunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::uint8_t color) {
+  const Word repeated = kOnes * color;
+  while (j + kWordBytes <= n) {
+    const Word differs = NonZeroBytes(LoadWord(p + j) ^ repeated);
+    if (differs != 0) return j + FirstMarked(differs);
+    j += kWordBytes;
+  }
+  while (j < n && p[j] == color) ++j;
+  return j;
+}
+
+// One row at a threshold of 1 or more: emits and clears each run longer than threshold; returns the new bound.
+Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_t* bound) {
+  std::uint8_t* p = x.Canvas + std::int64_t{r} * x.Width;
+  const std::int32_t n = x.Width;
+  std::int32_t longest = 0;
+  Word single = 0;     // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
+  std::int32_t i = 0;  // always the start of a run
+  while (i < n) {
+    // Runs of one pixel are skipped a word at a time: the next run of two or more starts where a pixel
+    // equals the one after it.
+    while (i + kWordBytes < n) {
+      const Word here = LoadWord(p + i);
+      const Word same = ~NonZeroBytes(here ^ LoadWord(p + i + 1)) & kHigh;
+      if (same != 0) {
+        const std::int32_t lane = FirstMarked(same);
+        single |= here & BytesBefore(lane);
+        i += lane;
+        break;
+      }
+      single |= here;
+      i += kWordBytes;
+    }
+    if (i + 1 >= n || p[i] != p[i + 1]) {
+      if (i < n) single |= p[i];
+      ++i;
+      continue;
+    }
+    const std::uint8_t color = p[i];
+    const std::int32_t j = RunEnd(p, i + 2, n, color);
+    if (color != 0) {
+      if (j - i > threshold) {
+        DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
+        std::memset(p + i, 0, static_cast<std::size_t>(j - i));
+      } else {
+        longest = std::max(longest, j - i);
+      }
+    }
+    i = j;
+  }
+  *bound = static_cast<std::uint8_t>(longest > 0 ? std::min(longest, kBoundCap) : (single != 0 ? 1 : 0));
+  return kOk;
+}
+
+// One row at threshold 0: every run left is emitted, and the row is left all 0.
+Error ClearRow(Extraction& x, std::int32_t r) {
+  std::uint8_t* p = x.Canvas + std::int64_t{r} * x.Width;
+  const std::int32_t n = x.Width;
+  std::int32_t i = 0;
+  while (i < n) {
+    if (p[i] == 0) {
+      while (i + kWordBytes <= n && LoadWord(p + i) == 0) i += kWordBytes;
+      if (i + kWordBytes <= n) {
+        i += FirstMarked(NonZeroBytes(LoadWord(p + i)));
+      } else {
+        while (i < n && p[i] == 0) ++i;
+        if (i == n) break;
+      }
+    }
+    const std::uint8_t color = p[i];
+    std::int32_t j = i + 1;
+    if (j < n && p[j] == color) j = RunEnd(p, j + 1, n, color);
+    DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
+    i = j;
+  }
+  std::memset(p, 0, static_cast<std::size_t>(n));
+  return kOk;
+}
+
+Error SweepRows(Extraction& x, std::int32_t threshold) {
+  if (x.RowBoundMax <= threshold) return kOk;
+  std::int32_t boundMax = 0;
+  for (std::int32_t r = 0; r < x.Height; ++r) {
+    std::uint8_t& bound = x.RowBound[r];
+    if (bound > threshold) {
+      if (threshold == 0) {
+        DWG2SLD_TRY(ClearRow(x, r));
+        bound = 0;
+      } else {
+        DWG2SLD_TRY(ScanRow(x, r, threshold, &bound));
+      }
+    }
+    boundMax = std::max<std::int32_t>(boundMax, bound);
+  }
+  x.RowBoundMax = boundMax;
+  return kOk;
+}
+
+// Exact bounds for the sixteen columns from c on, read row by row: per column the lengths of its runs of a
+// colour other than 0, less one, each capped at 128, are or'ed together.
+void BoundBand(Extraction& x, std::int32_t c) {
+  const std::uint8_t* p = x.Canvas + c;
+  const Lanes zero{};
+  Lanes previous{};
+  Lanes pairs{};  // pixels so far of each column's open run beyond its first, at most 128
+  Lanes seen{};   // or of every value of pairs
+  Lanes empty = ~zero;
+  for (std::int32_t r = 0; r < x.Height; ++r, p += x.Width) {
+    Lanes row;
+    std::memcpy(&row, p, sizeof row);
+    const auto blank = reinterpret_cast<Lanes>(row == zero);
+    const auto goesOn = reinterpret_cast<Lanes>(row == previous) & ~blank;
+    // Below 128 a lane reads as not negative: those lanes count one more pixel.
+    const auto belowCap = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(pairs) >= 0);
+    pairs = (pairs - belowCap) & goesOn;
+    seen |= pairs;
+    empty &= blank;
+    previous = row;
+  }
+  for (std::int32_t k = 0; k < kBandWidth; ++k) {
+    const std::int32_t longest = seen[k] + 1;
+    x.ColumnBound[c + k] = static_cast<std::uint8_t>(empty[k] != 0 ? 0 : std::min(longest, kBoundCap));
+  }
+}
+
+// One column at a threshold of 1 or more, like ScanRow but a row apart.
+Error ScanColumn(Extraction& x, std::int32_t c, std::int32_t threshold, std::uint8_t* bound) {
+  std::uint8_t* const top = x.Canvas + c;
+  const std::int64_t stride = x.Width;
+  const std::int32_t n = x.Height;
+  std::int32_t longest = 0;
+  std::int32_t i = 0;
+  const std::uint8_t* p = top;
+  while (i < n) {
+    const std::uint8_t color = *p;
+    std::int32_t j = i + 1;
+    while (j < n) {
+      p += stride;
+      if (*p != color) break;
+      ++j;
+    }
+    if (color != 0) {
+      if (j - i > threshold) {
+        DWG2SLD_TRY(EmitColumn(x, c, i, j - 1, color));
+        for (std::int64_t k = i; k < j; ++k) top[k * stride] = 0;
+      } else {
+        longest = std::max(longest, j - i);
+      }
+    }
+    i = j;
+  }
+  *bound = static_cast<std::uint8_t>(std::min(longest, kBoundCap));
+  return kOk;
+}
+
+// The vertical sweep at a threshold of 1 or more. (At threshold 0 the horizontal sweep has left nothing.)
+Error SweepColumns(Extraction& x, std::int32_t threshold) {
+  if (x.ColumnBoundMax <= threshold) return kOk;
+  std::int32_t boundMax = 0;
+  std::int32_t c = 0;
+  for (; c + kBandWidth <= x.Width; c += kBandWidth) {
+    std::uint8_t* bounds = x.ColumnBound + c;
+    const std::int32_t bandMax = *std::max_element(bounds, bounds + kBandWidth);
+    if (bandMax <= threshold) {
+      boundMax = std::max(boundMax, bandMax);
+      continue;
+    }
+    // Bounds may be stale after horizontal sweeps; exact ones spare the columns that have nothing to give.
+    BoundBand(x, c);
+    for (std::int32_t k = 0; k < kBandWidth; ++k) {
+      if (bounds[k] > threshold) DWG2SLD_TRY(ScanColumn(x, c + k, threshold, &bounds[k]));
+      boundMax = std::max<std::int32_t>(boundMax, bounds[k]);
+    }
+  }
+  for (; c < x.Width; ++c) {
+    if (x.ColumnBound[c] > threshold) DWG2SLD_TRY(ScanColumn(x, c, threshold, &x.ColumnBound[c]));
+    boundMax = std::max<std::int32_t>(boundMax, x.ColumnBound[c]);
+  }
+  x.ColumnBoundMax = boundMax;
+  return kOk;
+}
+
+// The plain sweep for canvases with more lines than the bounds have room for: lines of length n, stride apart
+// in the canvas, lines apart from each other, each run longer than threshold emitted and cleared.
 template <bool kHorizontal>
-Error Sweep(ConversionContext& context, int threshold) {
+Error PlainSweep(ConversionContext& context, int threshold) {
   const BitmapGeometry& g = context.Geometry;
   const std::int64_t width = g.Width;
   const std::int32_t lines = kHorizontal ? g.Height : g.Width;
@@ -25,7 +277,6 @@ Error Sweep(ConversionContext& context, int threshold) {
       std::int32_t j = i + 1;
       while (j < n && base[j * stride] == color) ++j;
       if (color != 0 && j - 1 - i >= threshold) {
-        // Positions count from 1, and the frame offsets place the picture in its frame.
         const auto fixed = static_cast<std::uint16_t>(line + 1 + (kHorizontal ? g.OffsetY : g.OffsetX));
         const std::int32_t offset = kHorizontal ? g.OffsetX : g.OffsetY;
         const auto from = static_cast<std::uint16_t>(i + 1 + offset);
@@ -43,12 +294,31 @@ Error Sweep(ConversionContext& context, int threshold) {
   return kOk;
 }
 
+constexpr int NextThreshold(int threshold) { return threshold > 0 ? threshold / 2 : -1; }
+
 }  // namespace
 
 Error ExtractRuns(ConversionContext& context) {
-  for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = threshold > 0 ? threshold / 2 : -1) {
-    DWG2SLD_TRY(Sweep<true>(context, threshold));
-    DWG2SLD_TRY(Sweep<false>(context, threshold));
+  const BitmapGeometry& g = context.Geometry;
+  if (g.Width <= 0 || g.Height <= 0) return kOk;
+  if (std::int64_t{g.Width} + g.Height > kMaxBoundedLines) {
+    for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
+      DWG2SLD_TRY(PlainSweep<true>(context, threshold));
+      DWG2SLD_TRY(PlainSweep<false>(context, threshold));
+    }
+    return kOk;
+  }
+  std::uint8_t bounds[kMaxBoundedLines];
+  // Before any sweep a line's longest run is at most the line.
+  const auto rowBound = static_cast<std::uint8_t>(std::min(g.Width, kBoundCap));
+  const auto columnBound = static_cast<std::uint8_t>(std::min(g.Height, kBoundCap));
+  std::memset(bounds, rowBound, static_cast<std::size_t>(g.Height));
+  std::memset(bounds + g.Height, columnBound, static_cast<std::size_t>(g.Width));
+  Extraction x{context,   context.Canvas, g.Width,           g.Height, g.OffsetX,
+               g.OffsetY, bounds,         bounds + g.Height, rowBound, columnBound};
+  for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
+    DWG2SLD_TRY(SweepRows(x, threshold));
+    if (threshold > 0) DWG2SLD_TRY(SweepColumns(x, threshold));
   }
   return kOk;
 }

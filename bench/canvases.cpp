@@ -1,0 +1,80 @@
+// The drawings the benchmarks convert.
+#include "bench/canvases.h"
+
+#include <cstdint>
+#include <random>
+
+namespace dwg2sld::bench {
+namespace {
+
+using fixtures::BitmapSpec;
+using fixtures::Bytes;
+using fixtures::Rgb;
+
+enum class Pattern { Checkerboard, HorizontalStripes, VerticalStripes, Solid, Noise };
+
+// Palette index of the pixel in row y, column x (both from 0); index 0 is the background, never drawn.
+std::uint8_t PatternIndex(Pattern pattern, int x, int y, std::mt19937& random) {
+  switch (pattern) {
+    case Pattern::Checkerboard:
+      return static_cast<std::uint8_t>(1 + (x + y) % 2);
+    case Pattern::HorizontalStripes:
+      return static_cast<std::uint8_t>(1 + y % 2);
+    case Pattern::VerticalStripes:
+      return static_cast<std::uint8_t>(1 + x % 2);
+    case Pattern::Solid:
+      return 1;
+    case Pattern::Noise:
+      return static_cast<std::uint8_t>(1 + random() % 255);
+  }
+  return 0;
+}
+
+BenchDrawing PatternDrawing(const std::string& name, Pattern pattern, int width, int height) {
+  std::mt19937 random(20240607);
+  BitmapSpec bitmap;
+  bitmap.Width = width;
+  bitmap.Height = height;
+  if (pattern == Pattern::Noise) {
+    // A full palette of arbitrary colours: the palette mapping has all 256 entries to match.
+    for (int i = 0; i < 256; ++i) {
+      const auto value = static_cast<std::uint32_t>(random());
+      bitmap.Palette.push_back(Rgb{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16)});
+    }
+  } else {
+    bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  }
+  std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(static_cast<std::size_t>(width)));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = PatternIndex(pattern, x, y, random);
+  }
+  bitmap.Pixels = fixtures::UncompressedPixels(rows);
+  return BenchDrawing{name, width, height, fixtures::DrawingWithBitmap(bitmap)};
+}
+
+}  // namespace
+
+std::vector<BenchDrawing> BenchDrawings() {
+  std::vector<BenchDrawing> drawings;
+  drawings.push_back(BenchDrawing{"house", 40, 30, fixtures::ExampleHouse(false)});
+  drawings.push_back(BenchDrawing{"house_rle", 40, 30, fixtures::ExampleHouse(true)});
+  drawings.push_back(PatternDrawing("checkerboard", Pattern::Checkerboard, kWorstWidth, kWorstHeight));
+  drawings.push_back(PatternDrawing("hstripes", Pattern::HorizontalStripes, kWorstWidth, kWorstHeight));
+  drawings.push_back(PatternDrawing("vstripes", Pattern::VerticalStripes, kWorstWidth, kWorstHeight));
+  drawings.push_back(PatternDrawing("solid", Pattern::Solid, kWorstWidth, kWorstHeight));
+  drawings.push_back(PatternDrawing("noise", Pattern::Noise, kWorstWidth, kWorstHeight));
+  drawings.push_back(PatternDrawing("tall_checkerboard", Pattern::Checkerboard, 64, 1023));
+  drawings.push_back(PatternDrawing("tall_noise", Pattern::Noise, 64, 1023));
+  return drawings;
+}
+
+BenchDrawing FindBenchDrawing(const std::string& name) {
+  for (BenchDrawing& drawing : BenchDrawings()) {
+    if (drawing.Name == name) return drawing;
+  }
+  return BenchDrawing{};
+}
+
+}  // namespace dwg2sld::bench

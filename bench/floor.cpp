@@ -1,0 +1,36 @@
+// The floor for a conversion's cost: reads as many bytes of the drawing and writes as many bytes of a slide as
+// the converter does, and nothing else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+// Large enough for any slide of a 65535-pixel canvas: 33 bytes and 10 per pixel.
+constexpr std::size_t kBufferSize = 33 + 10 * 65535;
+unsigned char buffer[kBufferSize];
+
+bool ParseCount(const char* text, std::size_t* count) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || value > kBufferSize) return false;
+  *count = static_cast<std::size_t>(value);
+  return true;
+}
+
+}  // namespace
+
+// dwg2sld_floor DRAWING READ_BYTES SLIDE WRITE_BYTES
+int main(int argc, char** argv) {
+  std::size_t readBytes = 0;
+  std::size_t writeBytes = 0;
+  if (argc != 5 || !ParseCount(argv[2], &readBytes) || !ParseCount(argv[4], &writeBytes)) return 2;
+  const int drawing = open(argv[1], O_RDONLY);
+  if (drawing < 0 || read(drawing, buffer, readBytes) != static_cast<ssize_t>(readBytes)) return 1;
+  close(drawing);
+  const int slide = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (slide < 0 || write(slide, buffer, writeBytes) != static_cast<ssize_t>(writeBytes)) return 1;
+  return close(slide) == 0 ? 0 : 1;
+}

@@ -1,0 +1,246 @@
+// The fast run extraction gives exactly the vectors of the plain reference sweep, in the same order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/memory_platform.h"
+#include "slide/slide_writer.h"
+#include "tests/support/reference_runs.h"
+#include "vectorise/extract_runs.h"
+
+namespace dwg2sld {
+namespace {
+
+using fixtures::ReferenceRuns;
+using fixtures::ReferenceSweep;
+using fixtures::RunVector;
+
+struct Canvas {
+  std::string Kind;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t OffsetX = 0;
+  std::int32_t OffsetY = 0;
+  std::vector<std::uint8_t> Pixels;
+};
+
+std::string Describe(const Canvas& canvas) {
+  return canvas.Kind + " " + std::to_string(canvas.Width) + "x" + std::to_string(canvas.Height) + " at " +
+         std::to_string(canvas.OffsetX) + "," + std::to_string(canvas.OffsetY);
+}
+
+// The vectors ExtractRuns hands to the slide writer, read back in dots from the vector records it wrote, and
+// the canvas as it leaves it.
+struct FastResult {
+  std::vector<RunVector> Vectors;
+  std::vector<std::uint8_t> Canvas;
+};
+
+FastResult FastRuns(const Canvas& canvas) {
+  MemoryPlatform platform;
+  ConversionContext context(platform);
+  context.SlideName = "runs.sld";
+  FastResult result;
+  result.Canvas = canvas.Pixels;
+  context.Canvas = result.Canvas.data();
+  context.Geometry.Width = canvas.Width;
+  context.Geometry.Height = canvas.Height;
+  context.Geometry.OffsetX = canvas.OffsetX;
+  context.Geometry.OffsetY = canvas.OffsetY;
+  EXPECT_FALSE(BeginSlide(context, 799, 599));
+  EXPECT_FALSE(ExtractRuns(context));
+  EXPECT_FALSE(FinishSlide(context));
+  const std::vector<std::uint8_t>& bytes = platform.Files["runs.sld"].Bytes;
+  const auto at = [&](std::size_t i) { return static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8); };
+  for (std::size_t i = kSlideHeaderSize; i + kVectorRecordSize <= bytes.size(); i += kVectorRecordSize)
+    result.Vectors.push_back(RunVector{at(i + 2), at(i + 4), at(i + 6), at(i + 8), bytes[i]});
+  return result;
+}
+
+// The reference's vectors with every position in dots, as the slide records carry them.
+std::vector<RunVector> ExpectedRuns(const Canvas& canvas) {
+  std::vector<std::uint8_t> pixels = canvas.Pixels;
+  std::vector<RunVector> vectors =
+      ReferenceRuns(pixels.data(), canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY);
+  const auto dots = [](std::uint16_t v) { return static_cast<std::uint16_t>(v * kDotsPerPixel); };
+  for (RunVector& v : vectors) v = RunVector{dots(v.X1), dots(v.Y1), dots(v.X2), dots(v.Y2), v.Color};
+  return vectors;
+}
+
+void ExpectSameRuns(const Canvas& canvas) {
+  SCOPED_TRACE(Describe(canvas));
+  const std::vector<RunVector> expected = ExpectedRuns(canvas);
+  const FastResult fast = FastRuns(canvas);
+  const std::size_t common = std::min(fast.Vectors.size(), expected.size());
+  const auto mismatch = std::mismatch(fast.Vectors.begin(), fast.Vectors.begin() + common, expected.begin());
+  if (mismatch.first != fast.Vectors.begin() + common) {
+    const RunVector& got = *mismatch.first;
+    const RunVector& want = *mismatch.second;
+    ADD_FAILURE() << "vector " << (mismatch.first - fast.Vectors.begin()) << " is (" << got.X1 << "," << got.Y1 << ")-("
+                  << got.X2 << "," << got.Y2 << ") colour " << int{got.Color} << ", the reference's (" << want.X1 << ","
+                  << want.Y1 << ")-(" << want.X2 << "," << want.Y2 << ") colour " << int{want.Color}
+                  << " (positions in dots)";
+  }
+  EXPECT_EQ(fast.Vectors.size(), expected.size());
+  EXPECT_TRUE(std::all_of(fast.Canvas.begin(), fast.Canvas.end(), [](std::uint8_t p) { return p == 0; }));
+}
+
+// Canvases of every kind the extraction has shortcuts for: one-pixel runs, long runs across word and band
+// edges, blank stretches, and colours that repeat across line ends.
+class CanvasMaker {
+ public:
+  explicit CanvasMaker(std::uint32_t seed) : random_(seed) {}
+
+  int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  Canvas Make(const std::string& kind, std::int32_t width, std::int32_t height) {
+    Canvas canvas{
+        kind, width, height,
+        0,    0,     std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+    if (Uniform(0, 3) != 0) canvas.OffsetX = Uniform(0, 2000);
+    if (Uniform(0, 1) != 0) canvas.OffsetY = Uniform(0, 2000);
+    const int colors = std::vector<int>{1, 2, 3, 5, 255}[static_cast<std::size_t>(Uniform(0, 4))];
+    const auto color = [&] { return static_cast<std::uint8_t>(Uniform(0, colors)); };  // 0 among them
+    auto pixel = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
+      return canvas.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
+    if (kind == "noise") {
+      for (std::uint8_t& p : canvas.Pixels) p = color();
+    } else if (kind == "sparse") {
+      for (std::uint8_t& p : canvas.Pixels) p = Uniform(0, 20) == 0 ? color() : 0;
+    } else if (kind == "rows" || kind == "columns") {
+      // Stripes of random thickness, each a run of one colour with now and then a different pixel in it.
+      const bool rows = kind == "rows";
+      const std::int32_t lines = rows ? height : width;
+      for (std::int32_t line = 0; line < lines;) {
+        const int thickness = Uniform(1, 6);
+        const std::uint8_t stripe = color();
+        for (int t = 0; t < thickness && line < lines; ++t, ++line) {
+          for (std::int32_t along = 0; along < (rows ? width : height); ++along) {
+            std::uint8_t& p = rows ? pixel(along, line) : pixel(line, along);
+            p = Uniform(0, 40) == 0 ? color() : stripe;
+          }
+        }
+      }
+    } else if (kind == "blocks") {
+      for (int b = Uniform(1, 30); b > 0; --b) {
+        const std::int32_t x0 = Uniform(0, width - 1);
+        const std::int32_t y0 = Uniform(0, height - 1);
+        const std::int32_t x1 = std::min(width, x0 + Uniform(1, 300));
+        const std::int32_t y1 = std::min(height, y0 + Uniform(1, 300));
+        const std::uint8_t c = color();
+        for (std::int32_t y = y0; y < y1; ++y)
+          for (std::int32_t x = x0; x < x1; ++x) pixel(x, y) = c;
+      }
+    } else if (kind == "checkerboard") {
+      const std::uint8_t a = color();
+      const std::uint8_t b = color();
+      for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) pixel(x, y) = (x + y) % 2 == 0 ? a : b;
+    } else if (kind == "solid") {
+      std::fill(canvas.Pixels.begin(), canvas.Pixels.end(), static_cast<std::uint8_t>(Uniform(1, 255)));
+    }  // "zeros" stays 0
+    return canvas;
+  }
+
+  Canvas MakeRandom() {
+    static const char* const kKinds[] = {"noise",  "sparse",       "rows",  "columns",
+                                         "blocks", "checkerboard", "solid", "zeros"};
+    const std::string kind = kKinds[Uniform(0, 7)];
+    std::int32_t width = Uniform(1, 300);
+    std::int32_t height = Uniform(1, std::min(300, 65535 / width));
+    if (Uniform(0, 1) == 0) std::swap(width, height);
+    return Make(kind, width, height);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(RunsEquivalence, RandomCanvasesOfEveryKind) {
+  CanvasMaker maker(12345);
+  for (int i = 0; i < 1500; ++i) {
+    ExpectSameRuns(maker.MakeRandom());
+    if (HasFailure()) return;
+  }
+}
+
+TEST(RunsEquivalence, ShapesAtWordAndBandEdges) {
+  CanvasMaker maker(777);
+  // Widths and heights around the 8-byte words and the 16-column bands, single lines, and lines longer than the
+  // first threshold.
+  const std::int32_t sizes[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 128, 129, 130, 255, 256, 257};
+  for (const char* kind : {"noise", "rows", "columns", "blocks", "solid"}) {
+    for (const std::int32_t width : sizes) {
+      for (const std::int32_t height : sizes) {
+        ExpectSameRuns(maker.Make(kind, width, height));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(RunsEquivalence, FullSizeCanvasesAndLinesBeyondTheBoundTable) {
+  CanvasMaker maker(99);
+  // The largest canvases, and single lines with more lines in all than the per-line bounds have room for.
+  const std::pair<std::int32_t, std::int32_t> shapes[] = {{255, 257}, {257, 255}, {65535, 1}, {1, 65535},
+                                                          {1, 70000}, {70000, 1}, {2, 40000}};
+  for (const auto& [width, height] : shapes) {
+    for (const char* kind : {"noise", "rows", "columns", "checkerboard", "solid"}) {
+      ExpectSameRuns(maker.Make(kind, width, height));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(RunsEquivalence, EmptyCanvasGivesNothing) {
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 5}, std::pair{5, 0}}) {
+    const Canvas canvas{"empty", width, height, 3, 4, {}};
+    EXPECT_TRUE(FastRuns(canvas).Vectors.empty());
+  }
+}
+
+// A failing block write stops both at the same vector with the same error.
+TEST(RunsEquivalence, StopsWhereTheReferenceStopsOnAFailingWrite) {
+  CanvasMaker maker(4242);
+  const Canvas canvas = maker.Make("noise", 64, 64);
+  for (const long failingWrite : {2L, 3L, 7L}) {
+    SCOPED_TRACE(failingWrite);
+    std::vector<std::uint8_t> bytes[2];
+    Error errors[2];
+    std::uint8_t buffered[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      MemoryPlatform platform;
+      ConversionContext context(platform);
+      context.SlideName = "runs.sld";
+      std::vector<std::uint8_t> pixels = canvas.Pixels;
+      context.Canvas = pixels.data();
+      context.Geometry.Width = canvas.Width;
+      context.Geometry.Height = canvas.Height;
+      ASSERT_FALSE(BeginSlide(context, 799, 599));
+      // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
+      platform.FailCall = platform.Calls + failingWrite - 1;
+      platform.FailError = kErrorShortWrite;
+      errors[fast] =
+          fast != 0 ? ExtractRuns(context)
+                    : ReferenceSweep(context.Canvas, canvas.Width, canvas.Height, 0, 0,
+                                     [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                                         std::uint8_t color) { return AddVector(context, x1, y1, x2, y2, color); });
+      buffered[fast] = context.BufferedCount;
+      for (const auto& [name, file] : platform.Files) bytes[fast] = file.Bytes;
+    }
+    EXPECT_EQ(errors[1].Number, kErrorShortWrite);
+    EXPECT_EQ(errors[1].Number, errors[0].Number);
+    EXPECT_EQ(errors[1].Where.Op, errors[0].Where.Op);
+    EXPECT_EQ(errors[1].Where.Step, errors[0].Where.Step);
+    EXPECT_EQ(buffered[1], buffered[0]);
+    EXPECT_EQ(bytes[1], bytes[0]);
+  }
+}
+
+}  // namespace
+}  // namespace dwg2sld
