@@ -26,6 +26,12 @@ void Check(bool holds, const char* what, const std::string& detail = std::string
   __builtin_trap();
 }
 
+// The same with the detail made only when the check fails, for checks inside the per-pixel loops.
+template <typename MakeDetail>
+void Check(bool holds, const char* what, const MakeDetail& detail) {
+  if (!holds) Check(false, what, std::string(detail()));
+}
+
 std::int64_t Le32(const Bytes& bytes, std::size_t at) {
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
@@ -180,8 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t frameWidth = expected.FrameWidth, frameHeight = expected.FrameHeight;
   std::vector<std::uint8_t> covered(expected.Canvas.size(), 0);
   for (const dwg2sld::fixtures::SlideVector& v : parsed->Vectors) {
-    const std::string detail = std::to_string(v.FromX) + "," + std::to_string(v.FromY) + " " + std::to_string(v.ToX) +
-                               "," + std::to_string(v.ToY);
+    const auto detail = [&v] {
+      return std::to_string(v.FromX) + "," + std::to_string(v.FromY) + " " + std::to_string(v.ToX) + "," +
+             std::to_string(v.ToY);
+    };
     Check(v.FromX % 5 == 0 && v.FromY % 5 == 0 && v.ToX % 5 == 0 && v.ToY % 5 == 0, "end point off the pixels", detail);
     Check((v.FromX == v.ToX || v.FromY == v.ToY) && v.FromX <= v.ToX && v.FromY <= v.ToY, "vector not a run", detail);
     Check(v.FromX >= 5 && v.FromY >= 5 && v.ToX / 5 <= frameWidth && v.ToY / 5 <= frameHeight,
