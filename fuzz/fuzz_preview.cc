@@ -10,6 +10,7 @@
 #include "platform/memory_platform.h"
 #include "preview/convert_preview.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/reference_runs.h"
 #include "tests/support/slide_reader.h"
 
 namespace {
@@ -210,5 +211,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t at = 0; at < covered.size(); ++at)
     Check(covered[at] != 0 || expected.Canvas[at] == 0, "pixel not covered", std::to_string(at));
+
+  // The vectors, in order, are those of the plain nine-pass sweep over the same canvas.
+  std::vector<std::uint8_t> canvas = expected.Canvas;
+  const std::vector<dwg2sld::fixtures::RunVector> runs = dwg2sld::fixtures::ReferenceRuns(
+      canvas.data(), static_cast<std::int32_t>(expected.Width), static_cast<std::int32_t>(expected.Height),
+      static_cast<std::int32_t>(expected.OffsetX), static_cast<std::int32_t>(expected.OffsetY));
+  Check(runs.size() == parsed->Vectors.size(), "vector count differs from the plain sweep",
+        std::to_string(parsed->Vectors.size()) + " against " + std::to_string(runs.size()));
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const dwg2sld::fixtures::SlideVector& v = parsed->Vectors[k];
+    const dwg2sld::fixtures::RunVector& r = runs[k];
+    Check(v.Color == r.Color && v.FromX == 5 * r.X1 && v.FromY == 5 * r.Y1 && v.ToX == 5 * r.X2 && v.ToY == 5 * r.Y2,
+          "vector differs from the plain sweep at", [k] { return std::to_string(k); });
+  }
   return 0;
 }
