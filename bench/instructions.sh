@@ -14,25 +14,32 @@ for program in "$fast" "$reference"; do
 done
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 
-# Instructions executed inside the named function and everything it calls.
+# Instructions executed inside the named function and everything it calls; with a third argument, less what
+# the in-memory platform does (it stands for the operating system: on a real run its work is in system calls).
 count() {
+  exclude=
+  [ $# -gt 3 ] && exclude="--toggle-collect=dwg2sld::MemoryPlatform::*"
   valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no --toggle-collect="dwg2sld::$2(*" \
-    "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+    $exclude "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 
 drawings="house house_rle checkerboard hstripes vstripes solid noise tall_checkerboard tall_noise"
-printf '%-18s %7s %7s | %12s %8s %12s %8s %6s | %12s %12s %6s\n' drawing pixels vectors \
-  convert_ref ref/px convert_fast fast/px ratio extract_ref extract_fast ratio
+echo "Instructions of one conversion (RunConverter), per pixel; ref = plain reference sweep linked in, fast = ours;"
+echo "own = without the in-memory platform's work; extract = ExtractRuns alone (with AddVector)."
+printf '%-17s %6s %6s | %10s %10s %6s %6s %5s | %8s %8s %5s | %9s %9s %5s\n' drawing pixels vectors \
+  ref fast ref/px px ratio own_ref own_fast ratio extr_ref extr_fast ratio
 for drawing in $drawings; do
   set -- $("$fast" "$drawing")
   pixels=$2
   vectors=$3
   convert_ref=$(count "$reference" RunConverter "$drawing")
   convert_fast=$(count "$fast" RunConverter "$drawing")
+  own_ref=$(count "$reference" RunConverter "$drawing" own)
+  own_fast=$(count "$fast" RunConverter "$drawing" own)
   extract_ref=$(count "$reference" ExtractRuns "$drawing")
   extract_fast=$(count "$fast" ExtractRuns "$drawing")
   awk -v d="$drawing" -v p="$pixels" -v v="$vectors" -v cr="$convert_ref" -v cf="$convert_fast" \
-    -v er="$extract_ref" -v ef="$extract_fast" 'BEGIN {
-      printf "%-18s %7d %7d | %12d %8.1f %12d %8.1f %6.3f | %12d %12d %6.3f\n",
-        d, p, v, cr, cr / p, cf, cf / p, cf / cr, er, ef, ef / er }'
+    -v or="$own_ref" -v of="$own_fast" -v er="$extract_ref" -v ef="$extract_fast" 'BEGIN {
+      printf "%-17s %6d %6d | %10d %10d %6.1f %6.1f %5.3f | %8.1f %8.1f %5.3f | %9d %9d %5.3f\n",
+        d, p, v, cr, cf, cr / p, cf / p, cf / cr, or / p, of / p, of / or, er, ef, ef / er }'
 done

@@ -8,6 +8,7 @@
 #include "driver/console.h"
 #include "preview/color_table.h"
 #include "preview/decode_pixels.h"
+#include "preview/palette_cells.h"
 #include "slide/slide_writer.h"
 #include "vectorise/extract_runs.h"
 
@@ -67,9 +68,15 @@ bool PreviewFits(const ConversionContext& context, const Frame& frame) {
 void MapPalette(ConversionContext& context) {
   for (std::int32_t i = 0; i < context.ColorCount; ++i) {
     PaletteEntry& entry = context.Palette[static_cast<std::size_t>(i)];
+    // Only the colour numbers that can be nearest to some colour of the entry's cell of the colour cube are
+    // tried, in rising order, so that the first of equally near ones still wins.
+    const int cell = ((entry.Red >> kPaletteCellShift) * kPaletteCellsPerSide + (entry.Green >> kPaletteCellShift)) *
+                         kPaletteCellsPerSide +
+                     (entry.Blue >> kPaletteCellShift);
     std::int32_t bestDistance = kFarDistance;
     std::uint8_t best = 0;
-    for (int number = 1; number <= 255; ++number) {
+    for (int k = kPaletteCellStart[cell]; k < kPaletteCellStart[cell + 1]; ++k) {
+      const std::uint8_t number = kPaletteCellNumbers[k];
       const ColorNumberRgb& rgb = kColorNumberTable[number];
       const std::int32_t red = entry.Red - rgb.Red;
       const std::int32_t green = entry.Green - rgb.Green;
@@ -77,7 +84,7 @@ void MapPalette(ConversionContext& context) {
       const std::int32_t distance = red * red + green * green + blue * blue;
       if (distance < bestDistance) {
         bestDistance = distance;
-        best = static_cast<std::uint8_t>(number);
+        best = number;
       }
     }
     if (entry.Red == 0 && entry.Green == 0 && entry.Blue == 0) best = kBlackColorNumber;

@@ -132,25 +132,38 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
   return kOk;
 }
 
-// One row at threshold 0: every run left is emitted, and the row is left all 0.
-Error ClearRow(Extraction& x, std::int32_t r) {
-  std::uint8_t* p = x.Canvas + std::int64_t{r} * x.Width;
-  const std::int32_t n = x.Width;
+// The first pixel from i on of the n at p that is not 0, or n.
+[[gnu::noinline]] std::int32_t SkipBlank(const std::uint8_t* p, std::int32_t i, std::int32_t n) {
+  while (i + kWordBytes <= n) {
+    const Word marks = NonZeroBytes(LoadWord(p + i));
+    if (marks != 0) return i + FirstMarked(marks);
+    i += kWordBytes;
+  }
+  while (i < n && p[i] == 0) ++i;
+  return i;
+}
+
+[[gnu::noinline]] std::int32_t LongRunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::uint8_t color) {
+  return RunEnd(p, j, n, color);
+}
+
+// One row of n pixels at p, at threshold 0: every run left is emitted, and the row is left all 0. Column 0 is
+// at position first, the row at position y. Kept apart, and its rare paths too, so that its loop keeps what it
+// needs in registers across the calls of AddVector.
+[[gnu::noinline]] Error ClearRow(ConversionContext& context, std::uint8_t* const p, const std::int32_t n,
+                                 const std::uint16_t y, const std::int32_t first) {
   std::int32_t i = 0;
   while (i < n) {
-    if (p[i] == 0) {
-      while (i + kWordBytes <= n && LoadWord(p + i) == 0) i += kWordBytes;
-      if (i + kWordBytes <= n) {
-        i += FirstMarked(NonZeroBytes(LoadWord(p + i)));
-      } else {
-        while (i < n && p[i] == 0) ++i;
-        if (i == n) break;
-      }
+    std::uint8_t color = p[i];
+    if (color == 0) {
+      i = SkipBlank(p, i, n);
+      if (i == n) break;
+      color = p[i];
     }
-    const std::uint8_t color = p[i];
     std::int32_t j = i + 1;
-    if (j < n && p[j] == color) j = RunEnd(p, j + 1, n, color);
-    DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
+    if (j < n && p[j] == color) j = LongRunEnd(p, j + 1, n, color);
+    DWG2SLD_TRY(AddVector(context, static_cast<std::uint16_t>(i + first), y, static_cast<std::uint16_t>(j - 1 + first),
+                          y, color));
     i = j;
   }
   std::memset(p, 0, static_cast<std::size_t>(n));
@@ -164,7 +177,8 @@ Error SweepRows(Extraction& x, std::int32_t threshold) {
     std::uint8_t& bound = x.RowBound[r];
     if (bound > threshold) {
       if (threshold == 0) {
-        DWG2SLD_TRY(ClearRow(x, r));
+        DWG2SLD_TRY(ClearRow(x.Context, x.Canvas + std::int64_t{r} * x.Width, x.Width,
+                             static_cast<std::uint16_t>(r + 1 + x.OffsetY), 1 + x.OffsetX));
         bound = 0;
       } else {
         DWG2SLD_TRY(ScanRow(x, r, threshold, &bound));
