@@ -1,0 +1,48 @@
+#!/bin/sh
+# Times dwg2sld against the floor program side by side with hyperfine: the floor reads as many bytes of the
+# drawing and writes as many bytes of slide as the conversion does, and nothing else. Prints both medians,
+# their ratio, and the peak memory (maximum resident set) of each.
+#
+# usage: bench/compare.sh [BUILD_DIR]   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
+# Needs hyperfine, strace and GNU time (Debian packages hyperfine, strace, time).
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build/bench}
+program=$(realpath "$build/dwg2sld")
+floor=$(realpath "$build/bench/dwg2sld_floor")
+for tool in hyperfine strace /usr/bin/time jq; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+drawings="examples/house.dwg examples/house_rle.dwg"
+# The largest preview among the real drawings beside the checkout, when they are there.
+[ -f ../shared/corpus/example_r13.dwg ] && drawings="$drawings ../shared/corpus/example_r13.dwg"
+
+printf '%-34s %6s %7s | %10s %10s %6s | %8s %8s %8s\n' drawing read written dwg2sld floor ratio \
+  rss_prog rss_flr rss_diff
+for drawing in $drawings; do
+  cp "$drawing" "$work/in.dwg"
+  cd "$work"
+  # What the conversion reads and writes: the sum of its reads, and the slide it leaves.
+  # (Only reads of the drawing count: the file time stamp also reads the time zone file.)
+  strace -qq -e trace=openat,read,close -o reads.log "$program" in.dwg out.sld >/dev/null
+  read_bytes=$(awk '
+    /^openat\(.*"in.dwg"/ { fd = $NF }
+    /^read\(/ { split($0, a, /[(,]/); if (a[2] == fd) s += $NF }
+    /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
+    END { print s + 0 }' reads.log)
+  written_bytes=$(wc -c <out.sld)
+  hyperfine -N --style none --warmup 100 --runs 3000 --export-json times.json \
+    "$program in.dwg out.sld" "$floor in.dwg $read_bytes floor.sld $written_bytes" >/dev/null 2>&1
+  program_median=$(jq '.results[0].median' times.json)
+  floor_median=$(jq '.results[1].median' times.json)
+  rss_program=$(/usr/bin/time -f %M "$program" in.dwg out.sld 2>&1 >/dev/null | tail -1)
+  rss_floor=$(/usr/bin/time -f %M "$floor" in.dwg "$read_bytes" floor.sld "$written_bytes" 2>&1 >/dev/null | tail -1)
+  cd - >/dev/null
+  awk -v d="$drawing" -v r="$read_bytes" -v w="$written_bytes" -v p="$program_median" -v f="$floor_median" \
+    -v rp="$rss_program" -v rf="$rss_floor" 'BEGIN {
+      printf "%-34s %6d %7d | %8.1fus %8.1fus %6.3f | %6dKiB %6dKiB %6dKiB\n",
+        d, r, w, p * 1e6, f * 1e6, p / f, rp, rf, rp - rf }'
+done
