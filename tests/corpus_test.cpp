@@ -1,0 +1,156 @@
+// Real drawings from the corpus beside the checkout, and the bundled examples, converted and read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/slide_check.h"
+#include "tests/support/slide_reader.h"
+
+namespace dwg2sld {
+namespace {
+
+using fixtures::Bytes;
+
+std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::filesystem::path kCorpus = std::filesystem::path(DWG2SLD_SOURCE_DIR) / ".." / "shared" / "corpus";
+
+// The frame size that sldtoppm renders a slide at, read from its PPM header; nothing when it complains or is
+// not installed.
+struct Rendering {
+  bool Ran = false;
+  int Status = -1;
+  int Width = 0;
+  int Height = 0;
+};
+
+bool HaveSldtoppm() { return std::system("command -v sldtoppm >/dev/null 2>&1") == 0; }
+
+Rendering Render(const Bytes& slide, const std::string& name) {
+  Rendering rendering;
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (name + ".sld");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(slide.data()), static_cast<std::streamsize>(slide.size()));
+  }
+  const std::string command = "sldtoppm '" + path.string() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return rendering;
+  rendering.Ran = true;
+  char magic[3] = {};
+  if (std::fscanf(pipe, "%2s %d %d", magic, &rendering.Width, &rendering.Height) != 3 || std::string(magic) != "P6")
+    rendering.Width = rendering.Height = 0;
+  char buffer[65536];
+  while (std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+  }
+  const int status = pclose(pipe);
+  rendering.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove(path);
+  return rendering;
+}
+
+// sldtoppm draws a slide on HighX + 1 by HighY + 1 pixels: a slide of 799 by 599 renders at 800 by 600.
+TEST(Sldtoppm, RendersTheExtentsPlusOne) {
+  if (!HaveSldtoppm()) GTEST_SKIP() << "sldtoppm is not installed";
+  fixtures::BitmapSpec spec;
+  spec.Width = 160;
+  spec.Height = 120;
+  spec.Palette = {{0, 0, 0}, {255, 0, 0}};
+  spec.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(120, Bytes(160, 1)));
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  ASSERT_TRUE(run.Slide);
+  const Rendering rendering = Render(*run.Slide, "extents");
+  EXPECT_EQ(rendering.Status, 0);
+  EXPECT_EQ(rendering.Width, 800);
+  EXPECT_EQ(rendering.Height, 600);
+}
+
+struct CorpusDrawing {
+  const char* File;
+  const char* Transcript;  // after the drawing's name line
+  bool Converts;
+};
+
+class CorpusTest : public ::testing::TestWithParam<CorpusDrawing> {};
+
+TEST_P(CorpusTest, Converts) {
+  const CorpusDrawing& c = GetParam();
+  const std::optional<Bytes> drawing = ReadFile(kCorpus / c.File);
+  if (!drawing) GTEST_SKIP() << "no corpus drawing " << (kCorpus / c.File).string();
+  const fixtures::Conversion run = fixtures::ConvertInMemory(*drawing);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + c.Transcript);
+  ASSERT_TRUE(run.Slide);
+  if (!c.Converts) {
+    EXPECT_EQ(*run.Slide, fixtures::kBlankSlide);
+    return;
+  }
+  const std::optional<Bytes> bitmap = fixtures::BitmapOfDrawing(*drawing);
+  ASSERT_TRUE(bitmap);
+  EXPECT_TRUE(fixtures::SlideShowsBitmap(*run.Slide, *bitmap));
+  const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(*run.Slide, nullptr);
+  ASSERT_TRUE(slide);
+  RecordProperty("vectors", static_cast<int>(slide->Vectors.size()));
+  RecordProperty("slide_bytes", static_cast<int>(run.Slide->size()));
+  const std::string sizeLine = std::string(c.Transcript).substr(0, std::string(c.Transcript).find('\r'));
+  std::cout << "corpus " << c.File << ": " << sizeLine << ", " << slide->Vectors.size() << " vectors, "
+            << run.Slide->size() << " bytes" << std::endl;
+  if (!HaveSldtoppm()) return;
+  const Rendering rendering = Render(*run.Slide, c.File);
+  ASSERT_TRUE(rendering.Ran);
+  EXPECT_EQ(rendering.Status, 0);
+  EXPECT_EQ(rendering.Width, slide->HighX + 1);
+  EXPECT_EQ(rendering.Height, slide->HighY + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest,
+                         ::testing::Values(CorpusDrawing{"example_r13.dwg", "R13 216x140\r\n", true},
+                                           CorpusDrawing{"example_r14.dwg", "R14 216x140\r\n", true},
+                                           CorpusDrawing{"example_2000.dwg", "R2000 184x126\r\n", true},
+                                           CorpusDrawing{"sample_2000.dwg", "R2000 180x88\r\n", true},
+                                           CorpusDrawing{"2000_Arc.dwg", "R2000 256x102\r\n", true},
+                                           CorpusDrawing{"2000_Text.dwg", "R2000 256x107\r\n", true},
+                                           CorpusDrawing{"2000_PolyLine2D.dwg", "R2000 ", false},
+                                           CorpusDrawing{"r10_entities.dwg", "R10 ", false},
+                                           CorpusDrawing{"r11_entities-2d.dwg", "R12 ", false},
+                                           CorpusDrawing{"example_2004.dwg", "", false},
+                                           CorpusDrawing{"r2.10_entities.dwg", "", false}),
+                         [](const auto& info) {
+                           std::string name = info.param.File;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// The two bundled examples carry one picture, uncompressed and run-length encoded: they give the same slide.
+TEST(Examples, BothEncodingsGiveTheSameSlide) {
+  const std::filesystem::path examples = std::filesystem::path(DWG2SLD_SOURCE_DIR) / "examples";
+  std::vector<Bytes> slides;
+  for (const char* name : {"house.dwg", "house_rle.dwg"}) {
+    const std::optional<Bytes> drawing = ReadFile(examples / name);
+    ASSERT_TRUE(drawing) << name;
+    const fixtures::Conversion run = fixtures::ConvertInMemory(*drawing);
+    EXPECT_EQ(run.Status, 0) << name;
+    EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + "R14 40x30\r\n") << name;
+    ASSERT_TRUE(run.Slide) << name;
+    const std::optional<Bytes> bitmap = fixtures::BitmapOfDrawing(*drawing);
+    ASSERT_TRUE(bitmap) << name;
+    EXPECT_TRUE(fixtures::SlideShowsBitmap(*run.Slide, *bitmap)) << name;
+    slides.push_back(*run.Slide);
+  }
+  EXPECT_EQ(slides[0], slides[1]);
+}
+
+}  // namespace
+}  // namespace dwg2sld

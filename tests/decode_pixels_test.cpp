@@ -1,0 +1,179 @@
+// Pixel decoding onto the canvas: uncompressed rows, every run-length command, and data that does not fit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/conversion_context.h"
+#include "platform/memory_platform.h"
+#include "preview/decode_pixels.h"
+#include "tests/support/drawing_builder.h"
+#include "tests/support/slide_check.h"
+
+namespace dwg2sld {
+namespace {
+
+using fixtures::Bytes;
+
+// The canvas, row 1 first, after decoding the data with each palette entry mapped to its own index as colour
+// number (so entry 0 is not drawn).
+std::vector<Bytes> Decode(int width, int height, std::uint32_t compression, const Bytes& data) {
+  MemoryPlatform platform;
+  ConversionContext context(platform);
+  context.Geometry.Width = width;
+  context.Geometry.Height = height;
+  context.Compression = compression;
+  for (int i = 0; i < kPaletteEntries; ++i)
+    context.Palette[static_cast<std::size_t>(i)].ColorNumber = static_cast<std::uint8_t>(i);
+  context.PixelData = data.data();
+  context.PixelDataLength = static_cast<std::int64_t>(data.size());
+  Bytes canvas(static_cast<std::size_t>(width * height), 0);
+  context.Canvas = canvas.data();
+  DecodePixels(context);
+  std::vector<Bytes> rows;
+  for (int r = 0; r < height; ++r) rows.emplace_back(canvas.begin() + r * width, canvas.begin() + (r + 1) * width);
+  return rows;
+}
+
+Bytes Repeated(const Bytes& command, int times, const Bytes& tail) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), command.begin(), command.end());
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+struct DecodeCase {
+  std::string Name;
+  int Width, Height;
+  std::uint32_t Compression;
+  Bytes Data;
+  std::vector<Bytes> Rows;  // row 1 first
+};
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, FillsTheCanvas) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(Decode(c.Width, c.Height, c.Compression, c.Data), c.Rows);
+}
+
+const Bytes kZero4(4, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Uncompressed, DecodeTest,
+    ::testing::Values(DecodeCase{"Width3RowsPadded", 3, 2, 0, {1, 2, 3, 9, 4, 5, 6, 9}, {{1, 2, 3}, {4, 5, 6}}},
+                      DecodeCase{"Width4NotPadded", 4, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+                      DecodeCase{"Width5ThreePadBytes",
+                                 5,
+                                 2,
+                                 0,
+                                 {1, 2, 3, 4, 5, 9, 9, 9, 6, 7, 8, 10, 11, 9, 9, 9},
+                                 {{1, 2, 3, 4, 5}, {6, 7, 8, 10, 11}}},
+                      DecodeCase{"EntryZeroIsNotDrawn", 4, 1, 0, {0, 7, 0, 7}, {{0, 7, 0, 7}}},
+                      DecodeCase{"ExtraDataIgnored", 2, 1, 0, {1, 2, 9, 9, 3, 4}, {{1, 2}}},
+                      // Data shorter than the picture: decoded up to its last byte, the rest stays 0.
+                      DecodeCase{"DataEndsInARow", 3, 3, 0, {1, 2, 3, 9, 4, 5}, {{1, 2, 3}, {4, 5, 0}, {0, 0, 0}}},
+                      DecodeCase{
+                          "DataEndsInThePadding", 3, 3, 0, {1, 2, 3, 9, 4, 5, 6}, {{1, 2, 3}, {4, 5, 6}, {0, 0, 0}}},
+                      DecodeCase{"NoData", 2, 2, 0, {}, {{0, 0}, {0, 0}}}),
+    [](const auto& info) { return info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Rle8, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"EncodedRun", 4, 2, 1, {3, 5, 0, 1}, {{5, 5, 5, 0}, kZero4}},
+        DecodeCase{"EncodedRunAdvancesTheColumn", 4, 2, 1, {3, 5, 1, 6, 0, 1}, {{5, 5, 5, 6}, kZero4}},
+        // Row 1's run spills into row 2; the run of entry 0 then leaves those pixels and still moves on.
+        DecodeCase{
+            "EncodedRunOfEntryZeroLeavesPixels", 4, 2, 1, {6, 1, 0, 0, 3, 0, 1, 2, 0, 1}, {{1, 1, 1, 1}, {1, 1, 0, 2}}},
+        DecodeCase{"EncodedRunCrossesIntoTheNextRow", 2, 2, 1, {3, 5}, {{5, 5}, {5, 0}}},
+        DecodeCase{
+            "EndOfLine", 4, 3, 1, {2, 5, 0, 0, 1, 6, 0, 0, 1, 7, 0, 1}, {{5, 5, 0, 0}, {6, 0, 0, 0}, {7, 0, 0, 0}}},
+        DecodeCase{"EndOfBitmapIgnoresWhatFollows", 4, 2, 1, {1, 5, 0, 1, 2, 6, 0, 0, 3, 7}, {{5, 0, 0, 0}, kZero4}},
+        DecodeCase{"Delta", 4, 2, 1, {1, 5, 0, 2, 2, 1, 1, 7, 0, 1}, {{5, 0, 0, 0}, {0, 0, 0, 7}}},
+        DecodeCase{"DeltaTakesFourBytes", 4, 2, 1, {0, 2, 0, 0, 1, 5}, {{5, 0, 0, 0}, kZero4}},
+        DecodeCase{"AbsoluteRunOddSkipsItsPad", 4, 2, 1, {0, 3, 1, 2, 3, 2, 1, 4, 0, 1}, {{1, 2, 3, 4}, kZero4}},
+        DecodeCase{"AbsoluteRunEvenHasNoPad", 5, 1, 1, {0, 4, 1, 2, 3, 4, 1, 5, 0, 1}, {{1, 2, 3, 4, 5}}},
+        DecodeCase{"AbsoluteRunOfEntryZeroLeavesPixels",
+                   4,
+                   2,
+                   1,
+                   {6, 1, 0, 0, 0, 3, 0, 2, 0, 0, 0, 1},
+                   {{1, 1, 1, 1}, {1, 2, 0, 0}}},
+        DecodeCase{"StreamWithoutEndMarker", 4, 2, 1, {2, 5, 0, 0, 1, 6}, {{5, 5, 0, 0}, {6, 0, 0, 0}}},
+        // Pixels outside the canvas are ignored, and positions never wrap back onto it.
+        DecodeCase{"RunPastTheLastPixel", 2, 2, 1, {0, 0, 5, 3}, {{0, 0}, {3, 3}}},
+        DecodeCase{"RowsAboveTheCanvas", 2, 2, 1, {0, 0, 0, 0, 2, 3, 0, 2, 0, 200, 0, 3, 4, 4, 4, 0}, {{0, 0}, {0, 0}}},
+        DecodeCase{"DeltaFarBeyondTheCanvas", 2, 2, 1, {0, 2, 255, 255, 2, 3}, {{0, 0}, {0, 0}}},
+        DecodeCase{"ColumnPast65535", 1, 1, 1, Repeated({0, 2, 255, 0}, 257, {0, 2, 1, 0, 1, 5}), {{0}}},
+        DecodeCase{"RowPast65535", 1, 1, 1, Repeated({0, 2, 0, 255}, 257, {0, 2, 0, 1, 1, 5}), {{0}}},
+        DecodeCase{"RowPast65535ByEndsOfLine", 1, 1, 1, Repeated({0, 0}, 65536, {1, 5}), {{0}}},
+        // A command cut short by the end of the data ends decoding; only an absolute run draws part of itself.
+        DecodeCase{"AbsoluteRunCutShort", 4, 1, 1, {0, 5, 1, 2}, {{1, 2, 0, 0}}},
+        DecodeCase{"AbsoluteRunWithoutItsPad", 4, 1, 1, {0, 3, 1, 2, 3}, {{1, 2, 3, 0}}},
+        DecodeCase{"EncodedRunWithoutItsValue", 4, 1, 1, {1, 5, 3}, {{5, 0, 0, 0}}},
+        DecodeCase{"EscapeWithoutItsCode", 4, 1, 1, {1, 5, 0}, {{5, 0, 0, 0}}},
+        DecodeCase{"DeltaWithoutItsRowOffset", 4, 1, 1, {1, 5, 0, 2, 1}, {{5, 0, 0, 0}}},
+        DecodeCase{"DeltaWithoutOffsets", 4, 1, 1, {1, 5, 0, 2}, {{5, 0, 0, 0}}}),
+    [](const auto& info) { return info.param.Name; });
+
+// Other encodings are not decoded, whatever the data.
+INSTANTIATE_TEST_SUITE_P(Other, DecodeTest,
+                         ::testing::Values(DecodeCase{"Compression2", 4, 1, 2, {1, 2, 3, 4}, {kZero4}},
+                                           DecodeCase{"Compression3", 4, 1, 3, {4, 5, 0, 1}, {kZero4}},
+                                           DecodeCase{"CompressionAllOnes", 4, 1, 0xFFFFFFFF, {1, 2, 3, 4}, {kZero4}}),
+                         [](const auto& info) { return info.param.Name; });
+
+const std::vector<fixtures::Rgb> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+// Pixel bytes naming palette entries beyond ColorCount have no colour and are not drawn.
+TEST(Decode, EntriesNotReadAreNotDrawn) {
+  fixtures::BitmapSpec spec;
+  spec.Width = 6;
+  spec.Height = 2;
+  spec.Palette = {{0, 0, 0}, {255, 0, 0}};
+  spec.Pixels = fixtures::UncompressedPixels({{0, 1, 2, 3, 4, 5}, {1, 1, 200, 255, 1, 2}});
+  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  ASSERT_TRUE(run.Slide);
+  EXPECT_TRUE(fixtures::SlideShowsBitmap(*run.Slide, bitmap));
+  const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(*run.Slide, nullptr);
+  ASSERT_TRUE(slide);
+  // Row 1's single pixel of entry 1, then row 2's pair and single pixel.
+  EXPECT_EQ(slide->Vectors.size(), 3u);
+  for (const fixtures::SlideVector& vector : slide->Vectors) EXPECT_EQ(vector.Color, 1);
+}
+
+// A run-length preview that uses every command converts to the picture it encodes.
+TEST(Decode, RunLengthPreviewConverts) {
+  fixtures::BitmapSpec spec;
+  spec.Width = 12;
+  spec.Height = 5;
+  spec.Compression = 1;
+  spec.Palette = kPalette;
+  spec.Pixels = {
+      12, 1,              // row 1: one encoded run across
+      0,  0,              // end of line: row 2, column 1
+      3,  2,              // columns 1 to 3
+      0,  3, 3, 4, 3, 0,  // odd absolute run, columns 4 to 6, and its pad
+      0,  4, 1, 0, 2, 1,  // even absolute run, columns 7 to 10, with entry 0 inside
+      0,  2, 3, 1,        // delta to row 3, column 14: the canvas's byte of row 4, column 2
+      4,  4,              // four pixels from there
+      0,  0,              // end of line: row 4, column 1
+      5,  0,              // a run of entry 0 leaves row 4's pixels and moves on
+      2,  3,              // columns 6 and 7
+      0,  1,              // end of bitmap
+      9,  9, 9, 9,        // never read
+  };
+  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  const std::optional<fixtures::Picture> picture = fixtures::DecodePicture(bitmap, nullptr);
+  ASSERT_TRUE(picture);
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + "R14 12x5\r\n");
+  ASSERT_TRUE(run.Slide);
+  EXPECT_TRUE(fixtures::SlideShows(*run.Slide, *picture));
+}
+
+}  // namespace
+}  // namespace dwg2sld

@@ -1,0 +1,73 @@
+// Whole conversions in memory, and the check that a slide shows exactly the preview its drawing carries.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/drawing_builder.h"
+#include "tests/support/slide_reader.h"
+
+namespace dwg2sld::fixtures {
+
+// The names a conversion in memory runs under, and the transcript's head for them.
+inline constexpr char kDrawingName[] = "drawing.dwg";
+inline constexpr char kSlideName[] = "drawing.sld";
+inline constexpr char kTranscriptHead[] = "\r\nDRAWING.DWG\r\n";
+
+// The slide written for a drawing without a convertible preview.
+extern const Bytes kBlankSlide;
+
+struct Conversion {
+  int Status = 0;
+  std::string Console;
+  std::optional<Bytes> Slide;  // the slide file after the run, when there is one
+};
+
+// Runs the converter on the drawing, with an older slide in place when one is given.
+Conversion ConvertInMemory(const Bytes& drawing, const std::optional<Bytes>& olderSlide = std::nullopt);
+
+// The colour numbers 1 to 255 and their colours, written out independently of the converter's own table.
+const std::array<Rgb, 256>& ReferenceColors();
+
+// The colour number a palette colour is drawn in, by a plain nearest-colour search (entry 0 aside).
+std::uint8_t NearestColorNumber(Rgb color);
+
+// The preview picture as colour numbers on the canvas, and its 4:3 frame.
+struct Picture {
+  int Width = 0;
+  int Height = 0;
+  int PaddedWidth = 0;
+  int PaddedHeight = 0;
+  int OffsetX = 0;
+  int OffsetY = 0;
+  std::vector<std::uint8_t> Canvas;  // Width x Height, row 1 (the first stored row) first
+};
+
+// Decodes a bitmap preview (information header, palette, pixel data: the bytes its directory entry spans)
+// by the simplest reading of the format. Nothing when it is not an 8-bit preview that can be drawn.
+std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why);
+
+// The bytes of the bitmap that a drawing's preview directory lists (the last bitmap entry), read plainly.
+std::optional<Bytes> BitmapOfDrawing(const Bytes& drawing);
+
+// The vectors of a canvas by the plain nine-pass sweep, in slide dots, offsets added.
+std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int width, int height, int offsetX,
+                                         int offsetY);
+
+// The slide parses, has the frame's header, rasterises to the picture pixel for pixel with every pixel covered
+// at most once and every end point inside the frame, and holds the vectors of the reference sweep in order.
+::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture);
+
+// SlideShows for the picture decoded from the bitmap.
+::testing::AssertionResult SlideShowsBitmap(const Bytes& slide, const Bytes& bitmap);
+
+bool operator==(const SlideVector& a, const SlideVector& b);
+void PrintTo(const SlideVector& vector, std::ostream* out);
+
+}  // namespace dwg2sld::fixtures
