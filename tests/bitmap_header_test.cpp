@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,11 @@ class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameTest, SlideHasTheFrameAndShowsThePictureInIt) {
   const FrameCase& c = GetParam();
-  const BitmapSpec spec = Stripes(c.Width, c.Height);
-  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  const BitmapSpec preview = Stripes(c.Width, c.Height);
+  const Bytes bitmap = fixtures::BuildBitmap(preview);
   const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(bitmap));
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Console, kHead + SizeLine(spec));
+  EXPECT_EQ(run.Console, kHead + SizeLine(preview));
   ASSERT_TRUE(run.Slide);
   const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(*run.Slide, nullptr);
   ASSERT_TRUE(slide);
@@ -98,16 +99,18 @@ TEST(Header, FrameOf180By135InTheSlideHeader) {
 // Previews that cannot be drawn get the blank slide after their size line, and the limits just inside convert.
 struct LimitCase {
   std::string Name;
-  BitmapSpec Spec;
+  BitmapSpec Bitmap;
   std::int32_t EntrySize = kAuto;
   bool Converts = false;
   std::optional<std::int32_t> StoredHeaderSize = std::nullopt;  // written over the built header's size field
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.Name; }
+
 template <typename Change>
-BitmapSpec Changed(BitmapSpec spec, Change change) {
-  change(spec);
-  return spec;
+BitmapSpec Changed(BitmapSpec preview, Change change) {
+  change(preview);
+  return preview;
 }
 
 std::vector<LimitCase> LimitCases() {
@@ -157,13 +160,13 @@ class LimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitTest, DeclinedWithBlankSlideOrConverted) {
   const LimitCase& c = GetParam();
-  Bytes bitmap = fixtures::BuildBitmap(c.Spec);
+  Bytes bitmap = fixtures::BuildBitmap(c.Bitmap);
   if (c.StoredHeaderSize)
     for (int i = 0; i < 4; ++i)
       bitmap[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*c.StoredHeaderSize >> (8 * i));
   const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(bitmap, c.EntrySize));
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Console, kHead + SizeLine(c.Spec));
+  EXPECT_EQ(run.Console, kHead + SizeLine(c.Bitmap));
   ASSERT_TRUE(run.Slide);
   if (c.Converts) {
     const Bytes listed(
@@ -181,17 +184,17 @@ INSTANTIATE_TEST_SUITE_P(Header, LimitTest, ::testing::ValuesIn(LimitCases()),
 // The palette block follows the header and the pixel data follows the palette: 16 entries of 4 bytes after a
 // 40-byte header put the pixels at 104.
 TEST(Header, PixelDataFollowsSixteenPaletteEntries) {
-  BitmapSpec spec;
-  spec.Width = 16;
-  spec.Height = 4;
+  BitmapSpec preview;
+  preview.Width = 16;
+  preview.Height = 4;
   for (int i = 0; i < 16; ++i)
-    spec.Palette.push_back(
+    preview.Palette.push_back(
         {static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16), static_cast<std::uint8_t>(i * 9)});
   std::vector<Bytes> rows(4, Bytes(16));
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 16; ++c) rows[r][c] = static_cast<std::uint8_t>((c + r * 5) % 16);
-  spec.Pixels = fixtures::UncompressedPixels(rows);
-  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  preview.Pixels = fixtures::UncompressedPixels(rows);
+  const Bytes bitmap = fixtures::BuildBitmap(preview);
   ASSERT_EQ(bitmap.size(), 104u + 64u);
   const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(bitmap));
   EXPECT_EQ(run.Console, kHead + "16x4\r\n");
@@ -201,9 +204,9 @@ TEST(Header, PixelDataFollowsSixteenPaletteEntries) {
 
 // Without palette entries no pixel has a colour: the slide is the frame's header and the end record.
 TEST(Header, ColorCountZeroDrawsNothing) {
-  BitmapSpec spec = Stripes(8, 6);
-  spec.ColorCount = 0;
-  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  BitmapSpec preview = Stripes(8, 6);
+  preview.ColorCount = 0;
+  const Bytes bitmap = fixtures::BuildBitmap(preview);
   const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(bitmap));
   EXPECT_EQ(run.Status, 0);
   ASSERT_TRUE(run.Slide);
@@ -220,22 +223,22 @@ TEST(Header, OtherBitCountsWriteNoSlide) {
   };
   for (const Row row :
        {Row{1, 40, 8}, Row{4, 40, 8}, Row{16, 40, 8}, Row{24, 40, 8}, Row{32, 40, 8}, Row{4, 12, 8}, Row{24, 40, 0}}) {
-    BitmapSpec spec = Stripes(8, 6);
-    spec.BitCount = row.BitCount;
-    spec.HeaderSize = row.HeaderSize;
-    spec.Width = row.Width;
-    const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(fixtures::BuildBitmap(spec)));
+    BitmapSpec preview = Stripes(8, 6);
+    preview.BitCount = row.BitCount;
+    preview.HeaderSize = row.HeaderSize;
+    preview.Width = row.Width;
+    const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(fixtures::BuildBitmap(preview)));
     EXPECT_EQ(run.Status, 2) << row.BitCount;
-    EXPECT_EQ(run.Console, kHead + SizeLine(spec) + "Runtime error 002 at 000B:0001.\r\n") << row.BitCount;
+    EXPECT_EQ(run.Console, kHead + SizeLine(preview) + "Runtime error 002 at 000B:0001.\r\n") << row.BitCount;
     EXPECT_FALSE(run.Slide) << row.BitCount;
   }
 }
 
 TEST(Header, OtherBitCountsLeaveAnOlderSlideAsItWas) {
-  BitmapSpec spec = Stripes(8, 6);
-  spec.BitCount = 24;
+  BitmapSpec preview = Stripes(8, 6);
+  preview.BitCount = 24;
   const Bytes older = {'o', 'l', 'd'};
-  const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(fixtures::BuildBitmap(spec)), older);
+  const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(fixtures::BuildBitmap(preview)), older);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Console, kHead + "8x6\r\n");
   EXPECT_EQ(run.Slide, older);
@@ -248,6 +251,8 @@ struct PastEndCase {
   std::string Printed;  // after the release label
   int Step;
 };
+
+void PrintTo(const PastEndCase& c, std::ostream* out) { *out << c.Name; }
 
 std::vector<PastEndCase> PastEndCases() {
   const Bytes bitmap = fixtures::BuildBitmap(Stripes(8, 6));

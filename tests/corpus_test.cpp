@@ -63,12 +63,12 @@ Rendering Render(const Bytes& slide, const std::string& name) {
 // sldtoppm draws a slide on HighX + 1 by HighY + 1 pixels: a slide of 799 by 599 renders at 800 by 600.
 TEST(Sldtoppm, RendersTheExtentsPlusOne) {
   if (!HaveSldtoppm()) GTEST_SKIP() << "sldtoppm is not installed";
-  fixtures::BitmapSpec spec;
-  spec.Width = 160;
-  spec.Height = 120;
-  spec.Palette = {{0, 0, 0}, {255, 0, 0}};
-  spec.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(120, Bytes(160, 1)));
-  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  fixtures::BitmapSpec preview;
+  preview.Width = 160;
+  preview.Height = 120;
+  preview.Palette = {{0, 0, 0}, {255, 0, 0}};
+  preview.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(120, Bytes(160, 1)));
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(preview));
   ASSERT_TRUE(run.Slide);
   const Rendering rendering = Render(*run.Slide, "extents");
   EXPECT_EQ(rendering.Status, 0);

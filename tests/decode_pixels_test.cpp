@@ -1,6 +1,7 @@
 // Pixel decoding onto the canvas: uncompressed rows, every run-length command, and data that does not fit.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct DecodeCase {
   Bytes Data;
   std::vector<Bytes> Rows;  // row 1 first
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.Name; }
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -128,13 +131,13 @@ const std::vector<fixtures::Rgb> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}
 
 // Pixel bytes naming palette entries beyond ColorCount have no colour and are not drawn.
 TEST(Decode, EntriesNotReadAreNotDrawn) {
-  fixtures::BitmapSpec spec;
-  spec.Width = 6;
-  spec.Height = 2;
-  spec.Palette = {{0, 0, 0}, {255, 0, 0}};
-  spec.Pixels = fixtures::UncompressedPixels({{0, 1, 2, 3, 4, 5}, {1, 1, 200, 255, 1, 2}});
-  const Bytes bitmap = fixtures::BuildBitmap(spec);
-  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  fixtures::BitmapSpec preview;
+  preview.Width = 6;
+  preview.Height = 2;
+  preview.Palette = {{0, 0, 0}, {255, 0, 0}};
+  preview.Pixels = fixtures::UncompressedPixels({{0, 1, 2, 3, 4, 5}, {1, 1, 200, 255, 1, 2}});
+  const Bytes bitmap = fixtures::BuildBitmap(preview);
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(preview));
   ASSERT_TRUE(run.Slide);
   EXPECT_TRUE(fixtures::SlideShowsBitmap(*run.Slide, bitmap));
   const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(*run.Slide, nullptr);
@@ -146,12 +149,12 @@ TEST(Decode, EntriesNotReadAreNotDrawn) {
 
 // A run-length preview that uses every command converts to the picture it encodes.
 TEST(Decode, RunLengthPreviewConverts) {
-  fixtures::BitmapSpec spec;
-  spec.Width = 12;
-  spec.Height = 5;
-  spec.Compression = 1;
-  spec.Palette = kPalette;
-  spec.Pixels = {
+  fixtures::BitmapSpec preview;
+  preview.Width = 12;
+  preview.Height = 5;
+  preview.Compression = 1;
+  preview.Palette = kPalette;
+  preview.Pixels = {
       12, 1,              // row 1: one encoded run across
       0,  0,              // end of line: row 2, column 1
       3,  2,              // columns 1 to 3
@@ -165,10 +168,10 @@ TEST(Decode, RunLengthPreviewConverts) {
       0,  1,              // end of bitmap
       9,  9, 9, 9,        // never read
   };
-  const Bytes bitmap = fixtures::BuildBitmap(spec);
+  const Bytes bitmap = fixtures::BuildBitmap(preview);
   const std::optional<fixtures::Picture> picture = fixtures::DecodePicture(bitmap, nullptr);
   ASSERT_TRUE(picture);
-  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(spec));
+  const fixtures::Conversion run = fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(preview));
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + "R14 12x5\r\n");
   ASSERT_TRUE(run.Slide);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct RunsCase {
   int OffsetY = 0;
   std::vector<SlideVector> Expected;
 };
+
+void PrintTo(const RunsCase& c, std::ostream* out) { *out << c.Name; }
 
 // Rows of the given lengths from column 1 on, each in its own colour (10 + row), in a canvas 300 wide.
 std::vector<Bytes> RowsOfLengths(const std::vector<int>& lengths) {

@@ -1,6 +1,7 @@
 // Palette mapping to drawing colour numbers, and the colour number table it measures against.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct MappingCase {
   Rgb Color;
   int Expected;
 };
+
+void PrintTo(const MappingCase& c, std::ostream* out) { *out << c.Name; }
 
 class MappingTest : public ::testing::TestWithParam<MappingCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct DirectoryCase {
   Outcome Result;
   std::uint16_t FailingStep = 0;  // of the directory's reading, for a short read
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << c.Name; }
 
 Bytes Build(DrawingSpec drawing) { return fixtures::BuildDrawing(drawing); }
 
@@ -240,6 +243,8 @@ struct EntriesCase {
   std::vector<DirectoryEntry> Entries;
   PreviewDirectory Expected;
 };
+
+void PrintTo(const EntriesCase& c, std::ostream* out) { *out << c.Name; }
 
 class DirectoryEntriesTest : public ::testing::TestWithParam<EntriesCase> {};
 
