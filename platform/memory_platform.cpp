@@ -67,6 +67,7 @@ int MemoryPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size
   File* file = Find(handle);
   if (file == nullptr) return kErrorFileNotOpen;
   OpenFile& open = open_[handle];
+  if (size == 0) return kErrorNone;  // nothing asked, nothing short, wherever the position is (as read(2))
   if (open.Position > file->Bytes.size() || size > file->Bytes.size() - open.Position) {
     open.Position = file->Bytes.size();
     return kErrorShortRead;
