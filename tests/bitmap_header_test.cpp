@@ -1,6 +1,7 @@
 // The preview's bitmap header: the size line, the 4:3 frame, previews that are declined, and reads past the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <optional>
@@ -212,6 +213,25 @@ TEST(Header, ColorCountZeroDrawsNothing) {
   ASSERT_TRUE(run.Slide);
   EXPECT_EQ(run.Slide->size(), 33u);
   EXPECT_TRUE(fixtures::SlideShowsBitmap(*run.Slide, bitmap));
+}
+
+// A header size that puts palette and pixel data past the end of the drawing reads nothing there when both are
+// empty: no read comes up short, and the slide is the frame's header and the end record.
+TEST(Header, EmptyPaletteAndPixelDataPastTheEnd) {
+  BitmapSpec preview = Stripes(8, 6);
+  preview.ColorCount = 0;
+  preview.Pixels.clear();
+  Bytes bitmap = fixtures::BuildBitmap(preview);
+  constexpr std::int32_t kFar = 100000;
+  for (int i = 0; i < 4; ++i) bitmap[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kFar >> (8 * i));
+  const fixtures::Conversion run = fixtures::ConvertInMemory(DrawingOf(bitmap, kFar));
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Console, kHead + "8x6\r\n");
+  ASSERT_TRUE(run.Slide);
+  Bytes expected = fixtures::kBlankSlide;
+  const Bytes extents = {0x27, 0x00, 0x1D, 0x00, 0x55, 0x73, 0xCB, 0x00};  // 39, 29 and 13333333
+  std::copy(extents.begin(), extents.end(), expected.begin() + 19);
+  EXPECT_EQ(*run.Slide, expected);
 }
 
 // A preview that is not 8 bits per pixel prints its size line and writes no slide, so the stamp finds none.
