@@ -48,17 +48,7 @@ Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t 
   return CreateAndWriteHeader(context, highX, highY, Operation::BeginSlide);
 }
 
-Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-                std::uint8_t colorNumber) {
-  std::uint8_t* record = context.VectorBuffer.data() + kVectorRecordSize * context.BufferedCount;
-  ++context.BufferedCount;
-  record[0] = colorNumber;
-  record[1] = kColorRecordMark;
-  StoreLe16(record + 2, static_cast<std::uint16_t>(x1 * kDotsPerPixel));
-  StoreLe16(record + 4, static_cast<std::uint16_t>(y1 * kDotsPerPixel));
-  StoreLe16(record + 6, static_cast<std::uint16_t>(x2 * kDotsPerPixel));
-  StoreLe16(record + 8, static_cast<std::uint16_t>(y2 * kDotsPerPixel));
-  if (context.BufferedCount < kVectorBufferRecords) return kOk;
+Error FlushVectorBuffer(ConversionContext& context) {
   context.BufferedCount = 0;
   return WriteSlide(context, context.VectorBuffer.data(), context.VectorBuffer.size(),
                     Location{Operation::AddVector, 3});

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "driver/byte_order.h"
 #include "driver/conversion_context.h"
 #include "driver/error.h"
 
@@ -24,8 +25,23 @@ inline constexpr std::uint16_t kBlankHighY = 188;
 std::int32_t AspectRatio(std::uint16_t highX, std::uint16_t highY);
 
 Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t highY);
-Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-                std::uint8_t colorNumber);
+// Writes the full vector buffer to the slide and empties it.
+Error FlushVectorBuffer(ConversionContext& context);
+
+// Appends one coloured vector; positions are pixels, scaled here to dots. Inline, since run extraction calls it
+// once for every vector.
+inline Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                       std::uint16_t y2, std::uint8_t colorNumber) {
+  std::uint8_t* record = context.VectorBuffer.data() + kVectorRecordSize * context.BufferedCount;
+  record[0] = colorNumber;
+  record[1] = kColorRecordMark;
+  StoreLe16(record + 2, static_cast<std::uint16_t>(x1 * kDotsPerPixel));
+  StoreLe16(record + 4, static_cast<std::uint16_t>(y1 * kDotsPerPixel));
+  StoreLe16(record + 6, static_cast<std::uint16_t>(x2 * kDotsPerPixel));
+  StoreLe16(record + 8, static_cast<std::uint16_t>(y2 * kDotsPerPixel));
+  if (++context.BufferedCount < kVectorBufferRecords) return kOk;
+  return FlushVectorBuffer(context);
+}
 Error FinishSlide(ConversionContext& context);
 Error WriteBlankSlide(ConversionContext& context);
 
