@@ -9,7 +9,7 @@ Error PrintText(ConversionContext& context, std::string_view text, Location wher
   return kOk;
 }
 
-Error PrintNumber(ConversionContext& context, std::int64_t value, Location where) {
+void AppendNumber(std::string& text, std::int64_t value) {
   char digits[24];
   char* end = digits + sizeof digits;
   char* p = end;
@@ -20,7 +20,7 @@ Error PrintNumber(ConversionContext& context, std::int64_t value, Location where
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) *--p = '-';
-  return PrintText(context, std::string_view(p, static_cast<std::size_t>(end - p)), where);
+  text.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace dwg2sld

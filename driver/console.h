@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/conversion_context.h"
@@ -11,7 +12,10 @@ namespace dwg2sld {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// Writes the text in one piece; each step of the transcript prints its text with one call.
 Error PrintText(ConversionContext& context, std::string_view text, Location where);
-Error PrintNumber(ConversionContext& context, std::int64_t value, Location where);
+
+// Appends the value in decimal, with "-" in front of a negative one.
+void AppendNumber(std::string& text, std::int64_t value);
 
 }  // namespace dwg2sld

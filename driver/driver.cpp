@@ -44,8 +44,7 @@ Error RunSequence(ConversionContext& context, const std::vector<std::string>& ar
   constexpr Location kMessage = At(Operation::MainSequence, 2);
   *refused = false;
   if (arguments.empty()) {
-    DWG2SLD_TRY(PrintText(context, kParameterMissing, kMessage));
-    return PrintText(context, kLineEnd, kMessage);
+    return PrintText(context, std::string(kParameterMissing) + std::string(kLineEnd), kMessage);
   }
   context.DrawingName = arguments[0];
   if (arguments.size() >= 2) context.SlideName = arguments[1];
@@ -53,29 +52,22 @@ Error RunSequence(ConversionContext& context, const std::vector<std::string>& ar
   ProbeResult drawing;
   if (const int number = ProbeDrawing(context.System, context.DrawingName, &drawing)) {
     constexpr Location kNotFound = At(Operation::MainSequence, 4);
-    DWG2SLD_TRY(PrintText(context, "file ", kNotFound));
-    DWG2SLD_TRY(PrintText(context, context.DrawingName, kNotFound));
-    DWG2SLD_TRY(PrintText(context, " cannot be found ", kNotFound));
-    DWG2SLD_TRY(PrintNumber(context, number, kNotFound));
-    return PrintText(context, kLineEnd, kNotFound);
+    std::string message = "file " + context.DrawingName + " cannot be found ";
+    AppendNumber(message, number);
+    return PrintText(context, message.append(kLineEnd), kNotFound);
   }
   // The drawing is opened by the name as typed; the transcript shows it upper-cased.
   const std::string typedName = context.DrawingName;
   UpperCase(context.DrawingName);
   constexpr Location kHead = At(Operation::MainSequence, 6);
-  DWG2SLD_TRY(PrintText(context, kLineEnd, kHead));
-  DWG2SLD_TRY(PrintText(context, context.DrawingName, kHead));
-  DWG2SLD_TRY(PrintText(context, kLineEnd, kHead));
+  DWG2SLD_TRY(PrintText(context, std::string(kLineEnd) + context.DrawingName + std::string(kLineEnd), kHead));
   if (context.SlideName.empty()) context.SlideName = DeriveSlideName(typedName);
 
   bool sameAsDrawing = false;
   DWG2SLD_TRY(ProbeSlide(context, drawing, &sameAsDrawing));
   if (sameAsDrawing) {
-    constexpr Location kItself = At(Operation::MainSequence, 8);
-    DWG2SLD_TRY(PrintText(context, "slide ", kItself));
-    DWG2SLD_TRY(PrintText(context, context.SlideName, kItself));
-    DWG2SLD_TRY(PrintText(context, " is the drawing itself", kItself));
-    DWG2SLD_TRY(PrintText(context, kLineEnd, kItself));
+    DWG2SLD_TRY(PrintText(context, "slide " + context.SlideName + " is the drawing itself" + std::string(kLineEnd),
+                          At(Operation::MainSequence, 8)));
     *refused = true;
     return kOk;
   }

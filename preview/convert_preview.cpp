@@ -2,6 +2,7 @@
 #include "preview/convert_preview.h"
 
 #include <cstring>
+#include <string>
 
 #include "drawing/drawing_reader.h"
 #include "driver/byte_order.h"
@@ -103,10 +104,11 @@ Error ConvertPreview(ConversionContext& context) {
   BitmapGeometry& geometry = context.Geometry;
   geometry.Width = LoadLe32(header + 4);
   geometry.Height = LoadLe32(header + 8);
-  DWG2SLD_TRY(PrintNumber(context, geometry.Width, At(4)));
-  DWG2SLD_TRY(PrintText(context, "x", At(4)));
-  DWG2SLD_TRY(PrintNumber(context, geometry.Height, At(4)));
-  DWG2SLD_TRY(PrintText(context, kLineEnd, At(4)));
+  std::string sizeLine;
+  AppendNumber(sizeLine, geometry.Width);
+  sizeLine += 'x';
+  AppendNumber(sizeLine, geometry.Height);
+  DWG2SLD_TRY(PrintText(context, sizeLine.append(kLineEnd), At(4)));
   DWG2SLD_TRY(ReadDrawing(context, header + 12, 24, At(5)));
   // planes (2 bytes) dropped
   context.BitCount = LoadLe16(header + 14);

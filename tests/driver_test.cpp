@@ -131,9 +131,9 @@ TEST(ConsoleFailure, StopsTheRunBeforeTheSlide) {
   ASSERT_EQ(RunConverter(clean, {"house.dwg"}), 0);
   ASSERT_EQ(clean.Console, "\r\nHOUSE.DWG\r\nR14 40x30\r\n");
 
-  // Where each console write of this run stands, in order: the transcript head, the label, the size line.
-  const char* const locations[] = {"0001:0006", "0001:0006", "0001:0006", "0003:0003",
-                                   "0006:0004", "0006:0004", "0006:0004", "0006:0004"};
+  // Where each console write of this run stands, in order: the transcript head, the label, the size line, each
+  // written in one piece.
+  const char* const locations[] = {"0001:0006", "0003:0003", "0006:0004"};
   std::size_t write = 0;
   for (std::size_t call = 1; call <= clean.CallLog.size(); ++call) {
     if (clean.CallLog[call - 1] != MemoryPlatform::Call::WriteConsole) continue;
