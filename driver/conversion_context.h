@@ -52,6 +52,9 @@ inline constexpr int kVectorRecordSize = 10;      // colour record (2 bytes) and
 inline constexpr int kVectorBufferRecords = 100;  // records per write to the slide
 inline constexpr std::uint16_t kDotsPerPixel = 5;
 
+inline constexpr std::int64_t kPositionUnknown = -1;
+inline constexpr std::int64_t kBeforeStart = -2;  // reads from here come up short
+
 struct ConversionContext {
   explicit ConversionContext(Platform& platform) : System(platform) {}
 
@@ -62,7 +65,9 @@ struct ConversionContext {
   std::string SlideName;
   FileHandle DrawingFile = kNoFile;
   std::int64_t DrawingSize = 0;
-  bool DrawingPastEnd = false;  // the last seek aimed before the start of the drawing
+  // Where the next read of the drawing starts: known from its opening on, unknown (-1) after a failed read or
+  // seek, and kBeforeStart after a seek to a negative offset.
+  std::int64_t DrawingPosition = 0;
   FileHandle SlideFile = kNoFile;
 
   std::uint8_t ReleaseIndex = kReleaseUnknown;

@@ -139,6 +139,7 @@ int PosixPlatform::MakeReplaceable(FileHandle handle) {
   struct stat status {};
   if (fstat(handle, &status) != 0) return MapErrno(errno, std::string());
   if (!S_ISREG(status.st_mode)) return kErrorAccessDenied;
+  if ((status.st_mode & S_IWUSR) != 0) return kErrorNone;  // already replaceable
   return fchmod(handle, (status.st_mode & 07777) | S_IWUSR) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }
 

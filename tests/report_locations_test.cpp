@@ -46,6 +46,19 @@ Bytes FourBitDrawing() {
   return fixtures::DrawingWithBitmap(bitmap);
 }
 
+// The example's preview placed a little after the directory, so that reaching it takes a seek of its own.
+Bytes DetachedBitmapDrawing() {
+  const Bytes house = fixtures::ExampleHouse(false);
+  constexpr std::int32_t kGap = 16;
+  constexpr std::int32_t kBitmapAt = fixtures::kDirectoryOffset + 16 + 4 + 1 + 9;  // after one entry
+  const std::int32_t bitmapSize = static_cast<std::int32_t>(house.size()) - kBitmapAt - 16;  // less its trailer
+  fixtures::DrawingSpec drawing;
+  drawing.Bitmap = Bytes(kGap, 0);
+  drawing.Bitmap.insert(drawing.Bitmap.end(), house.begin() + kBitmapAt, house.begin() + kBitmapAt + bitmapSize);
+  drawing.Entries = {{2, kBitmapAt + kGap, bitmapSize}};
+  return fixtures::BuildDrawing(drawing);
+}
+
 std::vector<Scenario> Scenarios() {
   const Bytes house = fixtures::ExampleHouse(false);
   return {
@@ -57,6 +70,7 @@ std::vector<Scenario> Scenarios() {
       {"many vectors", {"board.dwg"}, {{"board.dwg", CheckerboardDrawing()}}},
       {"R12 drawing, blank slide", {"old.dwg"}, {{"old.dwg", fixtures::DrawingWithBitmap({}, "AC1009")}}},
       {"4-bit preview", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}}},
+      {"preview apart from its directory", {"apart.dwg"}, {{"apart.dwg", DetachedBitmapDrawing()}}},
   };
 }
 
