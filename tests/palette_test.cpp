@@ -73,12 +73,15 @@ TEST(Palette, MapsOnlyTheEntriesRead) {
   EXPECT_EQ(Map(colors, -1), (std::vector<int>(4, kUntouched)));
 }
 
-// Across colours near every level the table uses, the mapping is the plain nearest-colour search with the
-// lowest number winning a tie, so the numbers that repeat a lower one's colour never come out.
+// Across colours near every level the table uses, and at and beside every multiple of 16 in each channel, the
+// mapping is the plain nearest-colour search with the lowest number winning a tie, so the numbers that repeat a
+// lower one's colour never come out.
 TEST(Palette, NearestColourAndNeverARepeatedNumber) {
   const std::set<int> repeated = {8, 9, 10, 50, 90, 130, 170, 210, 255};
-  const std::vector<std::uint8_t> levels = {0,   1,   19,  20,  37,  38,  39,  64,  77,  83,  84,  96,
-                                            118, 127, 128, 129, 152, 166, 187, 191, 192, 221, 223, 255};
+  std::set<std::uint8_t> levels = {0,   1,   19,  20,  37,  38,  39,  64,  77,  83,  84,  96,
+                                   118, 127, 128, 129, 152, 166, 187, 191, 192, 221, 223, 255};
+  for (int level = 0; level < 256; ++level)
+    if (level % 16 == 0 || level % 16 == 1 || level % 16 == 15) levels.insert(static_cast<std::uint8_t>(level));
   std::vector<Rgb> colors;
   for (const std::uint8_t red : levels)
     for (const std::uint8_t green : levels)
