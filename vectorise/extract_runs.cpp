@@ -274,6 +274,40 @@ Error SweepColumns(Extraction& x, std::int32_t threshold) {
   return kOk;
 }
 
+// The plain sweep for canvases with more lines than the bounds have room for: lines of length n, stride apart
+// in the canvas, lines apart from each other, each run longer than threshold emitted and cleared.
+template <bool kHorizontal>
+Error PlainSweep(ConversionContext& context, int threshold) {
+  const BitmapGeometry& g = context.Geometry;
+  const std::int64_t width = g.Width;
+  const std::int32_t lines = kHorizontal ? g.Height : g.Width;
+  const std::int32_t n = kHorizontal ? g.Width : g.Height;
+  const std::int64_t stride = kHorizontal ? 1 : width;
+  for (std::int32_t line = 0; line < lines; ++line) {
+    std::uint8_t* base = context.Canvas + (kHorizontal ? line * width : line);
+    std::int32_t i = 0;
+    while (i < n) {
+      const std::uint8_t color = base[i * stride];
+      std::int32_t j = i + 1;
+      while (j < n && base[j * stride] == color) ++j;
+      if (color != 0 && j - 1 - i >= threshold) {
+        const auto fixed = static_cast<std::uint16_t>(line + 1 + (kHorizontal ? g.OffsetY : g.OffsetX));
+        const std::int32_t offset = kHorizontal ? g.OffsetX : g.OffsetY;
+        const auto from = static_cast<std::uint16_t>(i + 1 + offset);
+        const auto to = static_cast<std::uint16_t>(j + offset);
+        if (kHorizontal) {
+          DWG2SLD_TRY(AddVector(context, from, fixed, to, fixed, color));
+        } else {
+          DWG2SLD_TRY(AddVector(context, fixed, from, fixed, to, color));
+        }
+        for (std::int32_t k = i; k < j; ++k) base[k * stride] = 0;
+      }
+      i = j;
+    }
+  }
+  return kOk;
+}
+
 constexpr int NextThreshold(int threshold) { return threshold > 0 ? threshold / 2 : -1; }
 
 }  // namespace
@@ -281,9 +315,13 @@ constexpr int NextThreshold(int threshold) { return threshold > 0 ? threshold / 
 Error ExtractRuns(ConversionContext& context) {
   const BitmapGeometry& g = context.Geometry;
   if (g.Width <= 0 || g.Height <= 0) return kOk;
-  // The conversion declines canvases of more than 65535 pixels, so rows and columns together never pass 65536;
-  // the check keeps the bounds inside their array even for a caller that broke that.
-  if (std::int64_t{g.Width} + g.Height > kMaxBoundedLines) return kOk;
+  if (std::int64_t{g.Width} + g.Height > kMaxBoundedLines) {
+    for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
+      DWG2SLD_TRY(PlainSweep<true>(context, threshold));
+      DWG2SLD_TRY(PlainSweep<false>(context, threshold));
+    }
+    return kOk;
+  }
   std::uint8_t bounds[kMaxBoundedLines];
   // Before any sweep a line's longest run is at most the line.
   const auto rowBound = static_cast<std::uint8_t>(std::min(g.Width, kBoundCap));
