@@ -209,11 +209,13 @@ std::vector<SlideVector> RawVectors(const Bytes& slide) {
   return vectors;
 }
 
-// Lines beyond what any preview has (more than 65536 rows and columns together) are swept just the same.
-TEST(Runs, MoreLinesThanAnyPreviewMatchThePlainSweep) {
+// The longest lines and the most lines a preview can have (65535 pixels in all, up to 65536 rows and columns
+// together) are swept like any other; their dots pass 16 bits and wrap.
+TEST(Runs, LongestLinesMatchThePlainSweep) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> color(0, 3);
-  for (const auto& [width, height] : {std::pair{70000, 1}, std::pair{1, 70000}, std::pair{35000, 2}}) {
+  for (const auto& [width, height] :
+       {std::pair{65535, 1}, std::pair{1, 65535}, std::pair{32767, 2}, std::pair{2, 32767}}) {
     Bytes canvas(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (std::size_t i = 0; i < canvas.size(); ++i)
       canvas[i] = i % 37 < 30 && i > 0 ? canvas[i - 1] : static_cast<std::uint8_t>(color(random));
