@@ -29,7 +29,7 @@ status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for target in drawing preview; do
   echo "fuzz_$target: $(find "$build/corpus/$target" -type f | wc -l) inputs in the corpus; last figures:"
-  grep -E '^#[0-9]+' "$build/fuzz_$target.log" | tail -n 1
+  grep -E '^#[0-9]+' "$build/fuzz_$target.log" | tail -n 1 || true
   grep -E '^stat::' "$build/fuzz_$target.log" || true
 done
 if [[ -n "$(find "$build/artifacts" -type f)" ]]; then
