@@ -8,6 +8,7 @@
 #include "driver/conversion_context.h"
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
+#include "preview/color_table.h"
 #include "preview/convert_preview.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/reference_runs.h"
@@ -48,7 +49,8 @@ struct Expected {
   std::vector<std::uint8_t> Canvas;  // colour numbers, row 1 first
 };
 
-// Colour numbers of the palette entries, by the converter's own palette mapping (entries not read give 0).
+// Colour numbers of the palette entries (0 for those not read), by the converter's palette mapping checked
+// against a plain search.
 std::vector<std::uint8_t> ColorNumbers(const Bytes& bitmap, std::int64_t paletteStart, std::int64_t colorCount) {
   MemoryPlatform unused;
   dwg2sld::ConversionContext context(unused);
@@ -58,9 +60,23 @@ std::vector<std::uint8_t> ColorNumbers(const Bytes& bitmap, std::int64_t palette
     context.Palette[static_cast<std::size_t>(i)] = {bitmap[at], bitmap[at + 1], bitmap[at + 2], bitmap[at + 3]};
   }
   dwg2sld::MapPalette(context);
+  // The same mapping by a plain search: the nearest colour number, the lowest among equals, black 7, entry 0 none.
   std::vector<std::uint8_t> numbers(256, 0);
-  for (std::int64_t i = 0; i < colorCount; ++i)
-    numbers[static_cast<std::size_t>(i)] = context.Palette[static_cast<std::size_t>(i)].ColorNumber;
+  for (std::int64_t i = 1; i < colorCount; ++i) {
+    const dwg2sld::PaletteEntry& entry = context.Palette[static_cast<std::size_t>(i)];
+    int best = 0, bestDistance = 1 << 30;
+    for (int number = 1; number <= 255; ++number) {
+      const dwg2sld::ColorNumberRgb& rgb = dwg2sld::kColorNumberTable[number];
+      const int red = entry.Red - rgb.Red, green = entry.Green - rgb.Green, blue = entry.Blue - rgb.Blue;
+      const int distance = red * red + green * green + blue * blue;
+      if (distance < bestDistance) bestDistance = distance, best = number;
+    }
+    if (entry.Red == 0 && entry.Green == 0 && entry.Blue == 0) best = 7;
+    numbers[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(best);
+    Check(entry.ColorNumber == best, "palette mapping differs from the plain search",
+          [i] { return std::to_string(i); });
+  }
+  if (colorCount > 0) Check(context.Palette[0].ColorNumber == 0, "palette entry 0 is drawn");
   return numbers;
 }
 
