@@ -1,6 +1,7 @@
 // An in-memory platform for running whole conversions inside tests, fuzzers and benchmarks.
 #include "platform/memory_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,6 +138,13 @@ int MemoryPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size
     return error;
   }
   if (error) return error;
+  // Room for the largest slide at once, when a slide grows past a few blocks: growing step by step would copy
+  // it over and over, work no file system does.
+  constexpr std::size_t kSmallFile = 4096;
+  constexpr std::size_t kLargestSlide = 33 + 10 * 65535;
+  const std::size_t needed = file->Bytes.size() + size;
+  if (needed > file->Bytes.capacity())
+    file->Bytes.reserve(needed <= kSmallFile ? kSmallFile : std::max(needed, kLargestSlide));
   file->Bytes.insert(file->Bytes.end(), data, data + size);
   file->Time = Now;
   return kErrorNone;
