@@ -176,14 +176,14 @@ Expected Predict(const Bytes& bitmap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  dwg2sld::fixtures::DrawingSpec spec;
-  spec.Bitmap.assign(data, data + size);
-  const Bytes drawing = dwg2sld::fixtures::BuildDrawing(spec);
+  dwg2sld::fixtures::DrawingSpec layout;
+  layout.Bitmap.assign(data, data + size);
+  const Bytes drawing = dwg2sld::fixtures::BuildDrawing(layout);
   MemoryPlatform platform;
   platform.AddFile(kDrawingName, drawing);
   const int status = dwg2sld::RunConverter(platform, {kDrawingName});
 
-  const Expected expected = Predict(spec.Bitmap);
+  const Expected expected = Predict(layout.Bitmap);
   Check(status == expected.Status, "unexpected status", std::to_string(status));
   const auto slide = platform.Files.find(kSlideName);
   if (status != 0) {
