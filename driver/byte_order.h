@@ -1,7 +1,9 @@
 // Little-endian integers of both file formats, built from bytes and back.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace dwg2sld {
 
@@ -24,6 +26,14 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t value) {
   p[1] = static_cast<std::uint8_t>(value >> 8);
   p[2] = static_cast<std::uint8_t>(value >> 16);
   p[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+inline void StoreLe64(std::uint8_t* p, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, sizeof value);  // one store where the host's byte order is the files'
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 }
 
 }  // namespace dwg2sld

@@ -28,17 +28,24 @@ Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t 
 // Writes the full vector buffer to the slide and empties it.
 Error FlushVectorBuffer(ConversionContext& context);
 
+// Stores one vector record: its colour record, then from-X, from-Y, to-X and to-Y in dots, all little-endian;
+// the first eight bytes go in one store.
+inline void StoreVectorRecord(std::uint8_t* record, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                              std::uint16_t y2, std::uint8_t colorNumber) {
+  const auto dots = [](std::uint16_t position) {
+    return std::uint64_t{static_cast<std::uint16_t>(position * kDotsPerPixel)};
+  };
+  StoreLe64(record,
+            colorNumber | std::uint64_t{kColorRecordMark} << 8 | dots(x1) << 16 | dots(y1) << 32 | dots(x2) << 48);
+  StoreLe16(record + 8, static_cast<std::uint16_t>(y2 * kDotsPerPixel));
+}
+
 // Appends one coloured vector; positions are pixels, scaled here to dots. Inline, since run extraction calls it
 // once for every vector.
 inline Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                        std::uint16_t y2, std::uint8_t colorNumber) {
-  std::uint8_t* record = context.VectorBuffer.data() + kVectorRecordSize * context.BufferedCount;
-  record[0] = colorNumber;
-  record[1] = kColorRecordMark;
-  StoreLe16(record + 2, static_cast<std::uint16_t>(x1 * kDotsPerPixel));
-  StoreLe16(record + 4, static_cast<std::uint16_t>(y1 * kDotsPerPixel));
-  StoreLe16(record + 6, static_cast<std::uint16_t>(x2 * kDotsPerPixel));
-  StoreLe16(record + 8, static_cast<std::uint16_t>(y2 * kDotsPerPixel));
+  StoreVectorRecord(context.VectorBuffer.data() + kVectorRecordSize * context.BufferedCount, x1, y1, x2, y2,
+                    colorNumber);
   if (++context.BufferedCount < kVectorBufferRecords) return kOk;
   return FlushVectorBuffer(context);
 }

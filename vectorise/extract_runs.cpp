@@ -152,6 +152,11 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
 // needs in registers across the calls of AddVector.
 [[gnu::noinline]] Error ClearRow(ConversionContext& context, std::uint8_t* const p, const std::int32_t n,
                                  const std::uint16_t y, const std::int32_t first) {
+  // The records go straight into the vector buffer, its fill kept in locals: the records' byte stores would
+  // otherwise make the compiler read the fill back from the context after every one.
+  std::uint8_t* const buffer = context.VectorBuffer.data();
+  std::uint8_t* record = buffer + kVectorRecordSize * context.BufferedCount;
+  std::uint8_t* const full = buffer + kVectorRecordSize * kVectorBufferRecords;
   std::int32_t i = 0;
   while (i < n) {
     std::uint8_t color = p[i];
@@ -161,11 +166,22 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
       color = p[i];
     }
     std::int32_t j = i + 1;
-    if (j < n && p[j] == color) j = LongRunEnd(p, j + 1, n, color);
-    DWG2SLD_TRY(AddVector(context, static_cast<std::uint16_t>(i + first), y, static_cast<std::uint16_t>(j - 1 + first),
-                          y, color));
+    const auto from = static_cast<std::uint16_t>(i + first);
+    if (j < n && p[j] == color) {
+      j = LongRunEnd(p, j + 1, n, color);
+      StoreVectorRecord(record, from, y, static_cast<std::uint16_t>(j - 1 + first), y, color);
+    } else {
+      StoreVectorRecord(record, from, y, from, y, color);  // a single pixel, the commonest run at threshold 0
+    }
+    record += kVectorRecordSize;
+    if (record == full) {
+      context.BufferedCount = kVectorBufferRecords;
+      DWG2SLD_TRY(FlushVectorBuffer(context));
+      record = buffer;
+    }
     i = j;
   }
+  context.BufferedCount = static_cast<std::uint8_t>((record - buffer) / kVectorRecordSize);
   std::memset(p, 0, static_cast<std::size_t>(n));
   return kOk;
 }
