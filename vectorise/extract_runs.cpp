@@ -239,27 +239,40 @@ Error ScanColumn(Extraction& x, std::int32_t c, std::int32_t threshold, std::uin
   const std::int64_t stride = x.Width;
   const std::int32_t n = x.Height;
   std::int32_t longest = 0;
-  std::int32_t i = 0;
-  const std::uint8_t* p = top;
+  std::uint8_t single = 0;  // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
+  std::int32_t i = 0;       // always the start of a run
+  std::int64_t at = 0;      // where pixel i stands in the canvas
   while (i < n) {
-    const std::uint8_t color = *p;
-    std::int32_t j = i + 1;
-    while (j < n) {
-      p += stride;
-      if (*p != color) break;
+    // Runs of one pixel are passed over quickly: the next run of two or more starts where a pixel equals the
+    // one after it.
+    while (i + 1 < n && top[at] != top[at + stride]) {
+      single |= top[at];
+      at += stride;
+      ++i;
+    }
+    if (i + 1 == n) {
+      single |= top[at];
+      break;
+    }
+    const std::uint8_t color = top[at];
+    std::int32_t j = i + 2;
+    std::int64_t end = at + 2 * stride;
+    while (j < n && top[end] == color) {
+      end += stride;
       ++j;
     }
     if (color != 0) {
       if (j - i > threshold) {
         DWG2SLD_TRY(EmitColumn(x, c, i, j - 1, color));
-        for (std::int64_t k = i; k < j; ++k) top[k * stride] = 0;
+        for (std::int64_t k = at; k < end; k += stride) top[k] = 0;
       } else {
         longest = std::max(longest, j - i);
       }
     }
     i = j;
+    at = end;
   }
-  *bound = static_cast<std::uint8_t>(std::min(longest, kBoundCap));
+  *bound = static_cast<std::uint8_t>(longest > 0 ? std::min(longest, kBoundCap) : (single != 0 ? 1 : 0));
   return kOk;
 }
 
