@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "slide/slide_writer.h"
 
 namespace dwg2sld {
@@ -47,8 +51,20 @@ Word BytesBefore(std::int32_t count) {
 
 // Sixteen columns side by side, one row of them a vector.
 using Lanes = std::uint8_t __attribute__((vector_size(16)));
-using SignedLanes = std::int8_t __attribute__((vector_size(16)));
 constexpr std::int32_t kBandWidth = 16;
+
+// Bit k set where lane k has its high bit set.
+std::uint32_t HighBits(Lanes lanes) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
+#else
+  std::uint32_t bits = 0;
+  for (std::int32_t k = 0; k < 16; ++k) bits |= std::uint32_t{lanes[k] >> 7} << k;
+  return bits;
+#endif
+}
+// Rows of a canvas of at most 65535 pixels that is a band wide.
+constexpr std::int32_t kMaxBandRows = 65535 / kBandWidth;
 
 struct Extraction {
   ConversionContext& Context;
@@ -147,6 +163,37 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
   return RunEnd(p, j, n, color);
 }
 
+// Whether the eight pixels of here, followed by those of next (here moved on by one pixel), are eight runs of
+// one pixel each, none of colour 0.
+bool SinglePixels(Word here, Word next) {
+  return (NonZeroBytes(here) & NonZeroBytes(here ^ next)) == kHigh;
+}
+
+// The first eight bytes of the record of a single pixel in the row at y, less its colour and column: the colour
+// record's mark and the from-Y; the to-Y follows in the last two bytes.
+std::uint64_t SingleRecordRow(std::uint16_t y) {
+  return std::uint64_t{kColorRecordMark} << 8 | std::uint64_t{static_cast<std::uint16_t>(y * kDotsPerPixel)} << 32;
+}
+
+// The from-X and to-X of a single pixel's record for column position x.
+std::uint64_t ColumnPart(std::uint16_t x) {
+  const std::uint64_t dots = static_cast<std::uint16_t>(x * kDotsPerPixel);
+  return dots << 16 | dots << 48;
+}
+
+// The records of the eight single pixels in pixels, in memory order: the first record's first eight bytes are
+// head with the colour added, each further one is a column on; every to-Y is toY dots.
+void StoreSinglePixels(std::uint8_t* record, Word pixels, std::uint64_t head, std::uint16_t toY) {
+  constexpr std::uint64_t kNextColumn = std::uint64_t{kDotsPerPixel} << 16 | std::uint64_t{kDotsPerPixel} << 48;
+  for (std::int32_t k = 0; k < kWordBytes; ++k) {
+    const std::int32_t shift = std::endian::native == std::endian::little ? 8 * k : 8 * (kWordBytes - 1 - k);
+    StoreLe64(record, head | ((pixels >> shift) & 0xFF));
+    StoreLe16(record + 8, toY);
+    record += kVectorRecordSize;
+    head += kNextColumn;
+  }
+}
+
 // One row of n pixels at p, at threshold 0: every run left is emitted, and the row is left all 0. Column 0 is
 // at position first, the row at position y. Kept apart, and its rare paths too, so that its loop keeps what it
 // needs in registers across the calls of AddVector.
@@ -157,6 +204,11 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
   std::uint8_t* const buffer = context.VectorBuffer.data();
   std::uint8_t* record = buffer + kVectorRecordSize * context.BufferedCount;
   std::uint8_t* const full = buffer + kVectorRecordSize * kVectorBufferRecords;
+  // Whether every position of the row stays below 65536 dots, so that the columns of the records of a block
+  // of single pixels can be counted up in place.
+  const bool packed = (std::int64_t{n} + first) * kDotsPerPixel < 65536;
+  const std::uint64_t rowPart = SingleRecordRow(y);
+  const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
   std::int32_t i = 0;
   while (i < n) {
     std::uint8_t color = p[i];
@@ -170,6 +222,18 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
     if (j < n && p[j] == color) {
       j = LongRunEnd(p, j + 1, n, color);
       StoreVectorRecord(record, from, y, static_cast<std::uint16_t>(j - 1 + first), y, color);
+    } else if (i + kWordBytes < n && full - record >= kWordBytes * kVectorRecordSize && packed &&
+               SinglePixels(LoadWord(p + i), LoadWord(p + i + 1))) {
+      // Eight single pixels, none of colour 0: their records differ only in colour and column.
+      StoreSinglePixels(record, LoadWord(p + i), rowPart | ColumnPart(from), toY);
+      record += kWordBytes * kVectorRecordSize;
+      if (record == full) {
+        context.BufferedCount = kVectorBufferRecords;
+        DWG2SLD_TRY(FlushVectorBuffer(context));
+        record = buffer;
+      }
+      i += kWordBytes;
+      continue;
     } else {
       StoreVectorRecord(record, from, y, from, y, color);  // a single pixel, the commonest run at threshold 0
     }
@@ -206,31 +270,72 @@ Error SweepRows(Extraction& x, std::int32_t threshold) {
   return kOk;
 }
 
-// Exact bounds for the sixteen columns from c on, read row by row: per column the lengths of its runs of a
-// colour other than 0, less one, each capped at 128, are or'ed together.
-void BoundBand(Extraction& x, std::int32_t c) {
-  const std::uint8_t* p = x.Canvas + c;
+// Sixteen columns from c on, side by side, at a threshold of 1 or more: emits and clears each run longer than
+// threshold, column by column, and gives each column the exact length of its longest run left as its bound.
+// The band is read row by row; the rows where some column's run closes long enough are noted, and the runs
+// are taken afterwards in column order, each found from its last row upwards.
+Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
+  std::uint8_t* const top = x.Canvas + c;
+  const std::int64_t stride = x.Width;
+  const std::int32_t n = x.Height;
+  // At most one entry a row: the row (high 16 bits) and the columns whose runs end in it (low 16 bits).
+  std::uint32_t ends[kMaxBandRows];
+  std::int32_t endCount = 0;
+  std::uint32_t endColumns = 0;
   const Lanes zero{};
-  Lanes previous{};
-  Lanes pairs{};  // pixels so far of each column's open run beyond its first, at most 128
-  Lanes seen{};   // or of every value of pairs
-  Lanes empty = ~zero;
-  for (std::int32_t r = 0; r < x.Height; ++r, p += x.Width) {
+  const Lanes cap = zero + 128;                                   // pixels of a run beyond its first, counted up to
+  const Lanes least = zero + static_cast<std::uint8_t>(threshold);  // pixels beyond the first that a run must have
+  Lanes previous;
+  std::memcpy(&previous, top, sizeof previous);
+  Lanes pairs{};  // pixels of each column's open run beyond its first, at most 128; 0 in a run of colour 0
+  Lanes left{};   // length of the longest run of a colour other than 0 that stays
+  Lanes previousSet = reinterpret_cast<Lanes>(previous != zero);
+  const auto close = [&](const Lanes ended, std::int32_t lastRow) {
+    const auto taken = reinterpret_cast<Lanes>(pairs >= least) & ended;
+    const Lanes stays = ended & ~taken & previousSet;
+    const Lanes length = (pairs + 1) & stays;
+    left = left > length ? left : length;
+    const std::uint32_t mask = HighBits(taken);
+    if (mask != 0) {
+      ends[endCount++] = static_cast<std::uint32_t>(lastRow) << 16 | mask;
+      endColumns |= mask;
+    }
+  };
+  const std::uint8_t* p = top + stride;
+  for (std::int32_t r = 1; r < n; ++r, p += stride) {
     Lanes row;
     std::memcpy(&row, p, sizeof row);
-    const auto blank = reinterpret_cast<Lanes>(row == zero);
-    const auto goesOn = reinterpret_cast<Lanes>(row == previous) & ~blank;
-    // Below 128 a lane reads as not negative: those lanes count one more pixel.
-    const auto belowCap = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(pairs) >= 0);
-    pairs = (pairs - belowCap) & goesOn;
-    seen |= pairs;
-    empty &= blank;
+    const auto same = reinterpret_cast<Lanes>(row == previous);
+    close(~same, r - 1);
+    const auto grows = reinterpret_cast<Lanes>(pairs < cap);
+    pairs = (pairs - grows) & same & previousSet;
     previous = row;
+    previousSet = reinterpret_cast<Lanes>(row != zero);
   }
-  for (std::int32_t k = 0; k < kBandWidth; ++k) {
-    const std::int32_t longest = seen[k] + 1;
-    x.ColumnBound[c + k] = static_cast<std::uint8_t>(empty[k] != 0 ? 0 : std::min(longest, kBoundCap));
+  close(~zero, n - 1);
+  for (std::int32_t k = 0; k < kBandWidth; ++k) x.ColumnBound[c + k] = left[k];
+
+  // The runs, column by column and in each column from the top down.
+  while (endColumns != 0) {
+    const std::int32_t k = std::countr_zero(endColumns);
+    endColumns &= endColumns - 1;
+    const std::uint32_t bit = std::uint32_t{1} << k;
+    for (std::int32_t e = 0; e < endCount; ++e) {
+      if ((ends[e] & bit) == 0) continue;
+      const auto last = static_cast<std::int32_t>(ends[e] >> 16);
+      std::uint8_t* pixel = top + k + last * stride;
+      const std::uint8_t color = *pixel;
+      std::int32_t first = last;
+      *pixel = 0;
+      while (first > 0 && pixel[-stride] == color) {
+        pixel -= stride;
+        *pixel = 0;
+        --first;
+      }
+      DWG2SLD_TRY(EmitColumn(x, c + k, first, last, color));
+    }
   }
+  return kOk;
 }
 
 // One column at a threshold of 1 or more, like ScanRow but a row apart.
@@ -280,24 +385,20 @@ Error ScanColumn(Extraction& x, std::int32_t c, std::int32_t threshold, std::uin
 Error SweepColumns(Extraction& x, std::int32_t threshold) {
   if (x.ColumnBoundMax <= threshold) return kOk;
   std::int32_t boundMax = 0;
-  std::int32_t c = 0;
-  for (; c + kBandWidth <= x.Width; c += kBandWidth) {
-    std::uint8_t* bounds = x.ColumnBound + c;
-    const std::int32_t bandMax = *std::max_element(bounds, bounds + kBandWidth);
-    if (bandMax <= threshold) {
-      boundMax = std::max(boundMax, bandMax);
-      continue;
+  if (x.Width >= kBandWidth && x.Height <= kMaxBandRows) {
+    // Bands of sixteen columns; the last one is moved left to end at the canvas's edge. The columns it shares
+    // with the band before have no run longer than threshold left, so it emits nothing in them again.
+    for (std::int32_t c = 0; c < x.Width; c += kBandWidth) {
+      c = std::min(c, x.Width - kBandWidth);
+      std::uint8_t* bounds = x.ColumnBound + c;
+      if (*std::max_element(bounds, bounds + kBandWidth) > threshold) DWG2SLD_TRY(ScanBand(x, c, threshold));
+      boundMax = std::max<std::int32_t>(boundMax, *std::max_element(bounds, bounds + kBandWidth));
     }
-    // Bounds may be stale after horizontal sweeps; exact ones spare the columns that have nothing to give.
-    BoundBand(x, c);
-    for (std::int32_t k = 0; k < kBandWidth; ++k) {
-      if (bounds[k] > threshold) DWG2SLD_TRY(ScanColumn(x, c + k, threshold, &bounds[k]));
-      boundMax = std::max<std::int32_t>(boundMax, bounds[k]);
+  } else {
+    for (std::int32_t c = 0; c < x.Width; ++c) {
+      if (x.ColumnBound[c] > threshold) DWG2SLD_TRY(ScanColumn(x, c, threshold, &x.ColumnBound[c]));
+      boundMax = std::max<std::int32_t>(boundMax, x.ColumnBound[c]);
     }
-  }
-  for (; c < x.Width; ++c) {
-    if (x.ColumnBound[c] > threshold) DWG2SLD_TRY(ScanColumn(x, c, threshold, &x.ColumnBound[c]));
-    boundMax = std::max<std::int32_t>(boundMax, x.ColumnBound[c]);
   }
   x.ColumnBoundMax = boundMax;
   return kOk;
