@@ -163,11 +163,9 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
   return RunEnd(p, j, n, color);
 }
 
-// Whether the eight pixels of here, followed by those of next (here moved on by one pixel), are eight runs of
-// one pixel each, none of colour 0.
-bool SinglePixels(Word here, Word next) {
-  return (NonZeroBytes(here) & NonZeroBytes(here ^ next)) == kHigh;
-}
+// Whether each pixel of here other than 0 differs from the pixel after it (next is here moved on by one pixel):
+// when a run starts at the first, the eight pixels are then single-pixel runs and blanks.
+bool SinglesAndBlanks(Word here, Word next) { return (NonZeroBytes(here) & ~NonZeroBytes(here ^ next)) == 0; }
 
 // The first eight bytes of the record of a single pixel in the row at y, less its colour and column: the colour
 // record's mark and the from-Y; the to-Y follows in the last two bytes.
@@ -181,17 +179,27 @@ std::uint64_t ColumnPart(std::uint16_t x) {
   return dots << 16 | dots << 48;
 }
 
-// The records of the eight single pixels in pixels, in memory order: the first record's first eight bytes are
-// head with the colour added, each further one is a column on; every to-Y is toY dots.
-void StoreSinglePixels(std::uint8_t* record, Word pixels, std::uint64_t head, std::uint16_t toY) {
-  constexpr std::uint64_t kNextColumn = std::uint64_t{kDotsPerPixel} << 16 | std::uint64_t{kDotsPerPixel} << 48;
+constexpr std::uint64_t kNextColumn = std::uint64_t{kDotsPerPixel} << 16 | std::uint64_t{kDotsPerPixel} << 48;
+
+// The records of the eight pixels at p, all single-pixel runs, none of colour 0: the first record's first eight
+// bytes are head with the colour added, each further pixel is a column on; every to-Y is toY dots.
+void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_t head, std::uint16_t toY) {
   for (std::int32_t k = 0; k < kWordBytes; ++k) {
-    const std::int32_t shift = std::endian::native == std::endian::little ? 8 * k : 8 * (kWordBytes - 1 - k);
-    StoreLe64(record, head | ((pixels >> shift) & 0xFF));
-    StoreLe16(record + 8, toY);
-    record += kVectorRecordSize;
-    head += kNextColumn;
+    StoreLe64(record + k * kVectorRecordSize, (head + k * kNextColumn) | p[k]);
+    StoreLe16(record + k * kVectorRecordSize + 8, toY);
   }
+}
+
+// The same for eight pixels of single-pixel runs and blanks, the blanks left out: a record is written for a
+// blank too, and written over by the next one. Returns the end of the records.
+std::uint8_t* StoreSinglesAndBlanks(std::uint8_t* record, const std::uint8_t* p, std::uint64_t head,
+                                    std::uint16_t toY) {
+  for (std::int32_t k = 0; k < kWordBytes; ++k) {
+    StoreLe64(record, (head + k * kNextColumn) | p[k]);
+    StoreLe16(record + 8, toY);
+    record += p[k] != 0 ? kVectorRecordSize : 0;
+  }
+  return record;
 }
 
 // One row of n pixels at p, at threshold 0: every run left is emitted, and the row is left all 0. Column 0 is
@@ -217,23 +225,52 @@ void StoreSinglePixels(std::uint8_t* record, Word pixels, std::uint64_t head, st
       if (i == n) break;
       color = p[i];
     }
-    std::int32_t j = i + 1;
     const auto from = static_cast<std::uint16_t>(i + first);
+    if (packed && i + kWordBytes < n && SinglesAndBlanks(LoadWord(p + i), LoadWord(p + i + 1))) {
+      // Blocks of eight pixels of single-pixel runs and blanks: their records differ only in colour and column.
+      std::uint64_t head = rowPart | ColumnPart(from);
+      do {
+        const bool noBlank = NonZeroBytes(LoadWord(p + i)) == kHigh;
+        if (full - record >= std::ptrdiff_t{kWordBytes * kVectorRecordSize}) {
+          if (noBlank) {
+            StoreEightSingles(record, p + i, head, toY);
+            record += kWordBytes * kVectorRecordSize;
+          } else {
+            record = StoreSinglesAndBlanks(record, p + i, head, toY);
+          }
+          if (record == full) {
+            context.BufferedCount = kVectorBufferRecords;
+            DWG2SLD_TRY(FlushVectorBuffer(context));
+            record = buffer;
+          }
+        } else {
+          // The block fills the buffer: what fits goes in, the buffer goes out, the rest starts it again.
+          std::uint8_t staged[kWordBytes * kVectorRecordSize];
+          std::uint8_t* end = staged + sizeof staged;
+          if (noBlank) {
+            StoreEightSingles(staged, p + i, head, toY);
+          } else {
+            end = StoreSinglesAndBlanks(staged, p + i, head, toY);
+          }
+          const std::ptrdiff_t fits = std::min(end - staged, full - record);
+          std::memcpy(record, staged, static_cast<std::size_t>(fits));
+          record += fits;
+          if (record == full) {
+            context.BufferedCount = kVectorBufferRecords;
+            DWG2SLD_TRY(FlushVectorBuffer(context));
+            std::memcpy(buffer, staged + fits, static_cast<std::size_t>(end - staged - fits));
+            record = buffer + (end - staged - fits);
+          }
+        }
+        head += kWordBytes * kNextColumn;
+        i += kWordBytes;
+      } while (i + kWordBytes < n && SinglesAndBlanks(LoadWord(p + i), LoadWord(p + i + 1)));
+      continue;
+    }
+    std::int32_t j = i + 1;
     if (j < n && p[j] == color) {
       j = LongRunEnd(p, j + 1, n, color);
       StoreVectorRecord(record, from, y, static_cast<std::uint16_t>(j - 1 + first), y, color);
-    } else if (i + kWordBytes < n && full - record >= kWordBytes * kVectorRecordSize && packed &&
-               SinglePixels(LoadWord(p + i), LoadWord(p + i + 1))) {
-      // Eight single pixels, none of colour 0: their records differ only in colour and column.
-      StoreSinglePixels(record, LoadWord(p + i), rowPart | ColumnPart(from), toY);
-      record += kWordBytes * kVectorRecordSize;
-      if (record == full) {
-        context.BufferedCount = kVectorBufferRecords;
-        DWG2SLD_TRY(FlushVectorBuffer(context));
-        record = buffer;
-      }
-      i += kWordBytes;
-      continue;
     } else {
       StoreVectorRecord(record, from, y, from, y, color);  // a single pixel, the commonest run at threshold 0
     }
