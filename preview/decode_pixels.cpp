@@ -12,14 +12,22 @@ void DecodeUncompressed(ConversionContext& context) {
   const std::int64_t height = context.Geometry.Height;
   const std::int64_t rowBytes = (width + 3) / 4 * 4;  // rows are padded to 32 bits
   const std::int64_t length = context.PixelDataLength;
+  // The colour numbers in a table of their own, which the canvas's stores cannot be taken to change.
+  std::uint8_t numbers[kPaletteEntries];
+  for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = context.Palette[i].ColorNumber;
+  const std::uint8_t* const pixelData = context.PixelData;
+  std::uint8_t* const canvas = context.Canvas;
   for (std::int64_t row = 0; row < height; ++row) {
     const std::int64_t rowStart = row * rowBytes;
     if (rowStart >= length) return;  // data shorter than the picture: the rest stays 0
     const std::int64_t count = std::min(width, length - rowStart);
-    const std::uint8_t* source = context.PixelData + rowStart;
-    std::uint8_t* target = context.Canvas + row * width;
-    for (std::int64_t column = 0; column < count; ++column)
-      target[column] = context.Palette[source[column]].ColorNumber;
+    const std::uint8_t* source = pixelData + rowStart;
+    std::uint8_t* target = canvas + row * width;
+    std::int64_t column = 0;
+    for (; column + 8 <= count; column += 8) {
+      for (std::int64_t k = 0; k < 8; ++k) target[column + k] = numbers[source[column + k]];
+    }
+    for (; column < count; ++column) target[column] = numbers[source[column]];
   }
 }
 
