@@ -152,7 +152,6 @@ Error ConvertPreview(ConversionContext& context) {
   const auto canvasSize = static_cast<std::size_t>(geometry.Width) * static_cast<std::size_t>(geometry.Height);
   context.Canvas = canvas.Allocate(canvasSize);
   if (context.Canvas == nullptr) return CheckedOperation(kErrorOutOfMemory, At(12));
-  std::memset(context.Canvas, 0, canvasSize);
 
   DecodePixels(context);
   pixelData.Release();

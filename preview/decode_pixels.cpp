@@ -17,9 +17,10 @@ void DecodeUncompressed(ConversionContext& context) {
   for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = context.Palette[i].ColorNumber;
   const std::uint8_t* const pixelData = context.PixelData;
   std::uint8_t* const canvas = context.Canvas;
+  std::int64_t written = 0;  // canvas bytes set so far
   for (std::int64_t row = 0; row < height; ++row) {
     const std::int64_t rowStart = row * rowBytes;
-    if (rowStart >= length) return;  // data shorter than the picture: the rest stays 0
+    if (rowStart >= length) break;  // data shorter than the picture: the rest is 0
     const std::int64_t count = std::min(width, length - rowStart);
     const std::uint8_t* source = pixelData + rowStart;
     std::uint8_t* target = canvas + row * width;
@@ -28,7 +29,9 @@ void DecodeUncompressed(ConversionContext& context) {
       for (std::int64_t k = 0; k < 8; ++k) target[column + k] = numbers[source[column + k]];
     }
     for (; column < count; ++column) target[column] = numbers[source[column]];
+    written = row * width + count;
   }
+  std::memset(canvas + written, 0, static_cast<std::size_t>(width * height - written));
 }
 
 // Sets the pixels from byte index start on, count of them, ignoring any outside the canvas.
@@ -85,16 +88,14 @@ void DecodeRle8(ConversionContext& context) {
 }  // namespace
 
 void DecodePixels(ConversionContext& context) {
-  switch (context.Compression) {
-    case kCompressionNone:
-      DecodeUncompressed(context);
-      break;
-    case kCompressionRle8:
-      DecodeRle8(context);
-      break;
-    default:  // other encodings are not decoded: the canvas stays empty
-      break;
+  if (context.Compression == kCompressionNone) {
+    DecodeUncompressed(context);  // sets every pixel of the canvas
+    return;
   }
+  std::memset(context.Canvas, 0,
+              static_cast<std::size_t>(context.Geometry.Width) * static_cast<std::size_t>(context.Geometry.Height));
+  // Other encodings than these two are not decoded: the canvas stays empty.
+  if (context.Compression == kCompressionRle8) DecodeRle8(context);
 }
 
 }  // namespace dwg2sld

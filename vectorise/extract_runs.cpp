@@ -43,12 +43,6 @@ std::int32_t FirstMarked(Word marks) {
   return std::countl_zero(marks) / 8;
 }
 
-// The bytes of a word before memory position count (0 to 7).
-Word BytesBefore(std::int32_t count) {
-  if constexpr (std::endian::native == std::endian::little) return (Word{1} << (8 * count)) - 1;
-  return count == 0 ? 0 : ~((~Word{0}) >> (8 * count));
-}
-
 // Sixteen columns side by side, one row of them a vector.
 using Lanes = std::uint8_t __attribute__((vector_size(16)));
 constexpr std::int32_t kBandWidth = 16;
@@ -105,44 +99,82 @@ std::int32_t RunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::
   return j;
 }
 
+constexpr Lanes kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+Lanes LoadLanes(const std::uint8_t* p) {
+  Lanes lanes;
+  std::memcpy(&lanes, p, sizeof lanes);
+  return lanes;
+}
+
+// Bit k set where pixel k of the sixteen in here is not 0 and equals the one after it, which is pixel k of
+// next: where runs of two or more pixels go on.
+std::uint32_t PairBits(Lanes here, Lanes next) {
+  const Lanes zero{};
+  return HighBits(reinterpret_cast<Lanes>(here == next) & reinterpret_cast<Lanes>(here != zero));
+}
+
+// The position of the next pair of equal pixels other than 0 from i on in the n at p (always a run's start
+// there, since i is), or n; pixels passed over are or'ed into passed.
+std::int32_t NextPair(const std::uint8_t* p, std::int32_t i, std::int32_t n, std::uint8_t* passed) {
+  const Lanes zero{};
+  Lanes seen{};
+  std::int32_t found = n;
+  if (n >= kBandWidth) {
+    for (; i + kBandWidth < n; i += kBandWidth) {
+      const Lanes here = LoadLanes(p + i);
+      const std::uint32_t pairs = PairBits(here, LoadLanes(p + i + 1));
+      if (pairs != 0) {
+        const std::int32_t ahead = std::countr_zero(pairs);
+        found = i + ahead;
+        seen |= here & reinterpret_cast<Lanes>(kLaneIndex < static_cast<std::uint8_t>(ahead));
+        i = n;
+        break;
+      }
+      seen |= here;
+    }
+    if (i < n) {
+      // The last sixteen pixels of the line, those before i left out; the last one has no pixel after it.
+      const std::int32_t last = n - kBandWidth;
+      const Lanes here = LoadLanes(p + last);
+      const Lanes next = __builtin_shufflevector(here, zero, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+      const std::int32_t start = i - last;
+      const std::uint32_t pairs = PairBits(here, next) >> start << start;
+      const std::int32_t end = pairs != 0 ? std::countr_zero(pairs) : kBandWidth;
+      if (pairs != 0) found = last + end;
+      seen |= here & reinterpret_cast<Lanes>(kLaneIndex >= static_cast<std::uint8_t>(start)) &
+              reinterpret_cast<Lanes>(kLaneIndex < static_cast<std::uint8_t>(end));
+    }
+    std::uint8_t any = 0;
+    for (std::int32_t k = 0; k < kBandWidth; ++k) any |= seen[k];
+    *passed |= any;
+    return found;
+  }
+  for (; i + 1 < n; ++i) {
+    if (p[i] != 0 && p[i] == p[i + 1]) return i;
+    *passed |= p[i];
+  }
+  if (i < n) *passed |= p[i];
+  return n;
+}
+
 // One row at a threshold of 1 or more: emits and clears each run longer than threshold; returns the new bound.
 Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_t* bound) {
   std::uint8_t* p = x.Canvas + std::int64_t{r} * x.Width;
   const std::int32_t n = x.Width;
   std::int32_t longest = 0;
-  Word single = 0;     // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
-  std::int32_t i = 0;  // always the start of a run
+  std::uint8_t single = 0;  // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
+  std::int32_t i = NextPair(p, 0, n, &single);
   while (i < n) {
-    // Runs of one pixel are skipped a word at a time: the next run of two or more starts where a pixel
-    // equals the one after it.
-    while (i + kWordBytes < n) {
-      const Word here = LoadWord(p + i);
-      const Word same = ~NonZeroBytes(here ^ LoadWord(p + i + 1)) & kHigh;
-      if (same != 0) {
-        const std::int32_t lane = FirstMarked(same);
-        single |= here & BytesBefore(lane);
-        i += lane;
-        break;
-      }
-      single |= here;
-      i += kWordBytes;
-    }
-    if (i + 1 >= n || p[i] != p[i + 1]) {
-      if (i < n) single |= p[i];
-      ++i;
-      continue;
-    }
     const std::uint8_t color = p[i];
     const std::int32_t j = RunEnd(p, i + 2, n, color);
-    if (color != 0) {
-      if (j - i > threshold) {
-        DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
-        std::memset(p + i, 0, static_cast<std::size_t>(j - i));
-      } else {
-        longest = std::max(longest, j - i);
-      }
+    if (j - i > threshold) {
+      DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
+      std::memset(p + i, 0, static_cast<std::size_t>(j - i));
+    } else {
+      longest = std::max(longest, j - i);
     }
-    i = j;
+    i = NextPair(p, j, n, &single);
   }
   *bound = static_cast<std::uint8_t>(longest > 0 ? std::min(longest, kBoundCap) : (single != 0 ? 1 : 0));
   return kOk;
@@ -320,7 +352,7 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
   std::int32_t endCount = 0;
   std::uint32_t endColumns = 0;
   const Lanes zero{};
-  const Lanes cap = zero + 128;                                   // pixels of a run beyond its first, counted up to
+  const Lanes cap = zero + 128;                                     // pixels of a run beyond its first, counted up to
   const Lanes least = zero + static_cast<std::uint8_t>(threshold);  // pixels beyond the first that a run must have
   Lanes previous;
   std::memcpy(&previous, top, sizeof previous);
