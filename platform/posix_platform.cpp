@@ -15,7 +15,8 @@ namespace dwg2sld {
 namespace {
 
 constexpr int kOpenRead = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-constexpr char kTemporaryPattern[] = ".dwg2sld-XXXXXX";
+constexpr char kTemporaryPrefix[] = ".dwg2sld-";
+constexpr int kTemporaryTries = 100;  // names already taken before the create gives up with EEXIST
 
 // The unfinished slide, for the signal handler: a fixed buffer, since the handler may not allocate.
 char pendingSlide[4096];
@@ -38,6 +39,33 @@ std::string DirectoryOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The splitmix64 finaliser: every input bit reaches every output bit.
+std::uint64_t Mix(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15u;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+  return value ^ (value >> 31);
+}
+
+// Six characters from [A-Za-z0-9] that differ between runs and tries without a system call: the clock is read
+// through the vDSO, the stack's address differs between processes, and the counter between tries.
+void FillTemporarySuffix(char* suffix) {
+  static std::uint64_t counter = 0;
+  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::uint64_t kLetters = sizeof kAlphabet - 1;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int onStack = 0;
+  std::uint64_t value =
+      Mix(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec));
+  value = Mix(value ^ reinterpret_cast<std::uintptr_t>(&onStack));
+  value = Mix(value ^ ++counter);
+  for (int i = 0; i < 6; ++i) {
+    suffix[i] = kAlphabet[value % kLetters];
+    value /= kLetters;
+  }
 }
 
 bool IsDirectory(const std::string& name) {
@@ -78,9 +106,6 @@ int MapErrno(int error, const std::string& name) {
 PosixPlatform::PosixPlatform() {
   signal(SIGPIPE, SIG_IGN);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signalNumber, RemovePendingSlideAndDie);
-  const mode_t mask = umask(0);
-  umask(mask);
-  newFileMode_ = 0666 & ~static_cast<unsigned>(mask);
 }
 
 ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
@@ -154,19 +179,21 @@ int PosixPlatform::CreateSlide(const std::string& name, FileHandle* handle) {
     temporaryName_.clear();
     return kErrorNone;
   }
-  const std::string directory = DirectoryOf(name);
-  std::string temporary = (name.find('/') == std::string::npos ? std::string() : directory + "/") + kTemporaryPattern;
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary =
+      (name.find('/') == std::string::npos ? std::string() : DirectoryOf(name) + "/") + kTemporaryPrefix + "XXXXXX";
+  char* const suffix = temporary.data() + temporary.size() - 6;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kTemporaryTries; ++tries) {
+    FillTemporarySuffix(suffix);
+    // Created with 0666 so that the kernel applies the umask, as for any new file.
+    fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return MapErrno(errno, name);
   SetPendingSlide(temporary);
   temporaryName_ = temporary;
   slideName_ = name;
   slideFile_ = *handle = fd;
-  if (fchmod(fd, static_cast<mode_t>(newFileMode_)) != 0) {
-    const int error = MapErrno(errno, name);
-    DiscardSlide();
-    return error;
-  }
   return kErrorNone;
 }
 

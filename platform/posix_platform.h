@@ -40,7 +40,6 @@ class PosixPlatform final : public Platform {
   FileHandle slideFile_ = kNoFile;
   std::string slideName_;
   std::string temporaryName_;  // empty when the slide is written in place
-  unsigned newFileMode_ = 0666;
 };
 
 }  // namespace dwg2sld
