@@ -111,13 +111,20 @@ PosixPlatform::PosixPlatform() {
 ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   ProbeResult probe;
   struct stat status {};
-  probe.IsSymlink = lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  const bool named = lstat(name.c_str(), &status) == 0;
+  if (!named && (errno == ENOENT || errno == ENOTDIR)) {
+    // The open would fail on the same missing name.
+    probe.Error = MapErrno(errno, name);
+    return probe;
+  }
+  probe.IsSymlink = named && S_ISLNK(status.st_mode);
   const int fd = open(name.c_str(), kOpenRead);
   if (fd < 0) {
     probe.Error = MapErrno(errno, name);
     return probe;
   }
-  if (fstat(fd, &status) == 0) {
+  // Unless the name is a link, lstat has already described the file that opened.
+  if ((named && !probe.IsSymlink) || fstat(fd, &status) == 0) {
     probe.IsRegular = S_ISREG(status.st_mode);
     probe.Device = static_cast<std::uint64_t>(status.st_dev);
     probe.Inode = static_cast<std::uint64_t>(status.st_ino);

@@ -1,4 +1,5 @@
-// The POSIX platform in process, in a temporary folder: the slide's temporary file.
+// The POSIX platform in process, in a temporary folder: probes and the slide's temporary file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,54 @@ TEST_F(PosixPlatformTest, TemporarySlideBesideTheSlideWithModeFromUmask) {
     EXPECT_EQ(status.st_size, 3);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"sub", "sub/out.sld"}));
     fs::remove(Path("sub/out.sld"));
+  }
+}
+
+// What a probe learns of each kind of name, with the same error numbers an open of the name gives.
+TEST_F(PosixPlatformTest, ProbesEachKindOfName) {
+  ASSERT_EQ(close(creat(Path("file").c_str(), 0644)), 0);
+  fs::create_directories(folder_ / "dir");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  fs::create_symlink("file", folder_ / "link");
+  fs::create_symlink("missing", folder_ / "dangling");
+  fs::create_symlink("loop", folder_ / "loop");
+  fs::create_directory_symlink("dir", folder_ / "dirlink");
+  struct Case {
+    std::string Name;
+    int Error;
+    bool Regular;
+    bool Symlink;
+    std::string Target;  // the file whose device and inode the probe gives, when it opens
+  };
+  const Case cases[] = {
+      {"file", kErrorNone, true, false, "file"},
+      {"dir", kErrorNone, false, false, "dir"},
+      {"dir/", kErrorNone, false, false, "dir"},
+      {"pipe", kErrorNone, false, false, "pipe"},  // opened without waiting for a writer
+      {"link", kErrorNone, true, true, "file"},
+      {"dirlink", kErrorNone, false, true, "dir"},
+      {"dirlink/", kErrorNone, false, false, "dir"},  // the slash makes lstat follow the link
+      {"dangling", kErrorFileNotFound, false, true, ""},
+      {"loop", kErrorPathNotFound, false, true, ""},
+      {"missing", kErrorFileNotFound, false, false, ""},
+      {"nowhere/missing", kErrorPathNotFound, false, false, ""},
+      {"file/missing", kErrorPathNotFound, false, false, ""},  // a file where a folder should be
+      {"file/", kErrorPathNotFound, false, false, ""},
+      {"link/", kErrorPathNotFound, false, false, ""},
+      {std::string(5000, 'x'), kErrorPathNotFound, false, false, ""},  // too long a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name.substr(0, 20));
+    const ProbeResult probe = platform_.ProbeFile(Path(c.Name));
+    EXPECT_EQ(probe.Error, c.Error);
+    EXPECT_EQ(probe.IsRegular, c.Regular);
+    EXPECT_EQ(probe.IsSymlink, c.Symlink);
+    struct stat target {};
+    if (!c.Target.empty()) {
+      ASSERT_EQ(stat(Path(c.Target).c_str(), &target), 0);
+    }
+    EXPECT_EQ(probe.Device, static_cast<std::uint64_t>(target.st_dev));
+    EXPECT_EQ(probe.Inode, static_cast<std::uint64_t>(target.st_ino));
   }
 }
 
