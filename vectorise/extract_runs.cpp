@@ -180,25 +180,6 @@ Error ScanRow(Extraction& x, std::int32_t r, std::int32_t threshold, std::uint8_
   return kOk;
 }
 
-// The first pixel from i on of the n at p that is not 0, or n.
-[[gnu::noinline]] std::int32_t SkipBlank(const std::uint8_t* p, std::int32_t i, std::int32_t n) {
-  while (i + kWordBytes <= n) {
-    const Word marks = NonZeroBytes(LoadWord(p + i));
-    if (marks != 0) return i + FirstMarked(marks);
-    i += kWordBytes;
-  }
-  while (i < n && p[i] == 0) ++i;
-  return i;
-}
-
-[[gnu::noinline]] std::int32_t LongRunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::uint8_t color) {
-  return RunEnd(p, j, n, color);
-}
-
-// Whether each pixel of here other than 0 differs from the pixel after it (next is here moved on by one pixel):
-// when a run starts at the first, the eight pixels are then single-pixel runs and blanks.
-bool SinglesAndBlanks(Word here, Word next) { return (NonZeroBytes(here) & ~NonZeroBytes(here ^ next)) == 0; }
-
 // The first eight bytes of the record of a single pixel in the row at y, less its colour and column: the colour
 // record's mark and the from-Y; the to-Y follows in the last two bytes.
 std::uint64_t SingleRecordRow(std::uint16_t y) {
@@ -211,10 +192,11 @@ std::uint64_t ColumnPart(std::uint16_t x) {
   return dots << 16 | dots << 48;
 }
 
+// What the column part of a single pixel's record grows by from one column to the next.
 constexpr std::uint64_t kNextColumn = std::uint64_t{kDotsPerPixel} << 16 | std::uint64_t{kDotsPerPixel} << 48;
 
-// The records of the eight pixels at p, all single-pixel runs, none of colour 0: the first record's first eight
-// bytes are head with the colour added, each further pixel is a column on; every to-Y is toY dots.
+// The records of the eight pixels at p, none of colour 0: the first record's first eight bytes are head with the
+// colour added, each further pixel is a column on; every to-Y is toY dots.
 void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_t head, std::uint16_t toY) {
   for (std::int32_t k = 0; k < kWordBytes; ++k) {
     StoreLe64(record + k * kVectorRecordSize, (head + k * kNextColumn) | p[k]);
@@ -222,21 +204,10 @@ void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_
   }
 }
 
-// The same for eight pixels of single-pixel runs and blanks, the blanks left out: a record is written for a
-// blank too, and written over by the next one. Returns the end of the records.
-std::uint8_t* StoreSinglesAndBlanks(std::uint8_t* record, const std::uint8_t* p, std::uint64_t head,
-                                    std::uint16_t toY) {
-  for (std::int32_t k = 0; k < kWordBytes; ++k) {
-    StoreLe64(record, (head + k * kNextColumn) | p[k]);
-    StoreLe16(record + 8, toY);
-    record += p[k] != 0 ? kVectorRecordSize : 0;
-  }
-  return record;
-}
-
-// One row of n pixels at p, at threshold 0: every run left is emitted, and the row is left all 0. Column 0 is
-// at position first, the row at position y. Kept apart, and its rare paths too, so that its loop keeps what it
-// needs in registers across the calls of AddVector.
+// One row of n pixels at p, at threshold 0: every pixel left is emitted, and the row is left all 0. Column 0 is
+// at position first, the row at position y. The sweeps at threshold 1 have taken every run of two pixels or
+// more, so each pixel left that is not 0 is a run of its own, a vector of length zero. Kept apart, and its rare
+// paths too, so that its loop keeps what it needs in registers across the calls of AddVector.
 [[gnu::noinline]] Error ClearRow(ConversionContext& context, std::uint8_t* const p, const std::int32_t n,
                                  const std::uint16_t y, const std::int32_t first) {
   // The records go straight into the vector buffer, its fill kept in locals: the records' byte stores would
@@ -244,75 +215,53 @@ std::uint8_t* StoreSinglesAndBlanks(std::uint8_t* record, const std::uint8_t* p,
   std::uint8_t* const buffer = context.VectorBuffer.data();
   std::uint8_t* record = buffer + kVectorRecordSize * context.BufferedCount;
   std::uint8_t* const full = buffer + kVectorRecordSize * kVectorBufferRecords;
-  // Whether every position of the row stays below 65536 dots, so that the columns of the records of a block
-  // of single pixels can be counted up in place.
-  const bool packed = (std::int64_t{n} + first) * kDotsPerPixel < 65536;
-  const std::uint64_t rowPart = SingleRecordRow(y);
-  const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
-  std::int32_t i = 0;
-  while (i < n) {
-    std::uint8_t color = p[i];
-    if (color == 0) {
-      i = SkipBlank(p, i, n);
-      if (i == n) break;
-      color = p[i];
-    }
-    const auto from = static_cast<std::uint16_t>(i + first);
-    if (packed && i + kWordBytes < n && SinglesAndBlanks(LoadWord(p + i), LoadWord(p + i + 1))) {
-      // Blocks of eight pixels of single-pixel runs and blanks: their records differ only in colour and column.
-      std::uint64_t head = rowPart | ColumnPart(from);
-      do {
-        const bool noBlank = NonZeroBytes(LoadWord(p + i)) == kHigh;
-        if (full - record >= std::ptrdiff_t{kWordBytes * kVectorRecordSize}) {
-          if (noBlank) {
-            StoreEightSingles(record, p + i, head, toY);
-            record += kWordBytes * kVectorRecordSize;
-          } else {
-            record = StoreSinglesAndBlanks(record, p + i, head, toY);
-          }
-          if (record == full) {
-            context.BufferedCount = kVectorBufferRecords;
-            DWG2SLD_TRY(FlushVectorBuffer(context));
-            record = buffer;
-          }
-        } else {
-          // The block fills the buffer: what fits goes in, the buffer goes out, the rest starts it again.
-          std::uint8_t staged[kWordBytes * kVectorRecordSize];
-          std::uint8_t* end = staged + sizeof staged;
-          if (noBlank) {
-            StoreEightSingles(staged, p + i, head, toY);
-          } else {
-            end = StoreSinglesAndBlanks(staged, p + i, head, toY);
-          }
-          const std::ptrdiff_t fits = std::min(end - staged, full - record);
-          std::memcpy(record, staged, static_cast<std::size_t>(fits));
-          record += fits;
-          if (record == full) {
-            context.BufferedCount = kVectorBufferRecords;
-            DWG2SLD_TRY(FlushVectorBuffer(context));
-            std::memcpy(buffer, staged + fits, static_cast<std::size_t>(end - staged - fits));
-            record = buffer + (end - staged - fits);
-          }
-        }
-        head += kWordBytes * kNextColumn;
-        i += kWordBytes;
-      } while (i + kWordBytes < n && SinglesAndBlanks(LoadWord(p + i), LoadWord(p + i + 1)));
-      continue;
-    }
-    std::int32_t j = i + 1;
-    if (j < n && p[j] == color) {
-      j = LongRunEnd(p, j + 1, n, color);
-      StoreVectorRecord(record, from, y, static_cast<std::uint16_t>(j - 1 + first), y, color);
-    } else {
-      StoreVectorRecord(record, from, y, from, y, color);  // a single pixel, the commonest run at threshold 0
-    }
+  const auto next = [&]() -> Error {
     record += kVectorRecordSize;
-    if (record == full) {
-      context.BufferedCount = kVectorBufferRecords;
-      DWG2SLD_TRY(FlushVectorBuffer(context));
-      record = buffer;
+    if (record != full) return kOk;
+    context.BufferedCount = kVectorBufferRecords;
+    record = buffer;
+    return FlushVectorBuffer(context);
+  };
+  std::int32_t i = 0;
+  // When every position of the row stays below 65536 dots, the records of a word of pixels are made from one
+  // another by counting the columns up in place.
+  if (std::endian::native == std::endian::little && (std::int64_t{n} + first) * kDotsPerPixel < 65536) {
+    const std::uint64_t rowPart = SingleRecordRow(y);
+    const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
+    for (; i + kWordBytes <= n; i += kWordBytes) {
+      Word set = NonZeroBytes(LoadWord(p + i));
+      if (set == 0) continue;
+      const std::uint64_t head = rowPart | ColumnPart(static_cast<std::uint16_t>(i + first));
+      if (full - record > std::ptrdiff_t{kWordBytes * kVectorRecordSize}) {
+        // Room for all eight: the buffer cannot fill up here.
+        if (set == kHigh) {
+          StoreEightSingles(record, p + i, head, toY);
+          record += kWordBytes * kVectorRecordSize;
+          continue;
+        }
+        do {
+          const std::int32_t k = FirstMarked(set);
+          set &= set - 1;
+          StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
+          StoreLe16(record + 8, toY);
+          record += kVectorRecordSize;
+        } while (set != 0);
+        continue;
+      }
+      do {
+        const std::int32_t k = FirstMarked(set);
+        set &= set - 1;
+        StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
+        StoreLe16(record + 8, toY);
+        DWG2SLD_TRY(next());
+      } while (set != 0);
     }
-    i = j;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == 0) continue;
+    const auto at = static_cast<std::uint16_t>(i + first);
+    StoreVectorRecord(record, at, y, at, y, p[i]);
+    DWG2SLD_TRY(next());
   }
   context.BufferedCount = static_cast<std::uint8_t>((record - buffer) / kVectorRecordSize);
   std::memset(p, 0, static_cast<std::size_t>(n));
