@@ -112,9 +112,14 @@ ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   ProbeResult probe;
   struct stat status {};
   const bool named = lstat(name.c_str(), &status) == 0;
-  if (!named && (errno == ENOENT || errno == ENOTDIR)) {
+  const int lstatError = named ? 0 : errno;
+  probed_ = true;
+  probedName_ = name;
+  probedExists_ = named;
+  probedMode_ = named ? static_cast<unsigned>(status.st_mode) : 0;
+  if (lstatError == ENOENT || lstatError == ENOTDIR) {
     // The open would fail on the same missing name.
-    probe.Error = MapErrno(errno, name);
+    probe.Error = MapErrno(lstatError, name);
     return probe;
   }
   probe.IsSymlink = named && S_ISLNK(status.st_mode);
@@ -176,8 +181,16 @@ int PosixPlatform::MakeReplaceable(FileHandle handle) {
 }
 
 int PosixPlatform::CreateSlide(const std::string& name, FileHandle* handle) {
-  struct stat status {};
-  if (lstat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+  // The output probe has just looked at this name; otherwise it is looked at now.
+  bool exists = probedExists_;
+  mode_t mode = static_cast<mode_t>(probedMode_);
+  if (!probed_ || name != probedName_) {
+    struct stat status {};
+    exists = lstat(name.c_str(), &status) == 0;
+    mode = status.st_mode;
+  }
+  probed_ = false;  // what is at the name changes from here on
+  if (exists && !S_ISREG(mode) && !S_ISLNK(mode)) {
     // A device or other special file is written in place: it cannot be replaced by a rename.
     const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return MapErrno(errno, name);

@@ -40,6 +40,11 @@ class PosixPlatform final : public Platform {
   FileHandle slideFile_ = kNoFile;
   std::string slideName_;
   std::string temporaryName_;  // empty when the slide is written in place
+  // The outcome of the last probe's lstat, which CreateSlide reuses for the same name.
+  bool probed_ = false;
+  std::string probedName_;
+  bool probedExists_ = false;
+  unsigned probedMode_ = 0;
 };
 
 }  // namespace dwg2sld

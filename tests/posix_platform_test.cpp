@@ -139,5 +139,33 @@ TEST_F(PosixPlatformTest, ProbesEachKindOfName) {
   }
 }
 
+// A device is written in place and any other name through a temporary file, whichever name was probed last.
+// Only discards follow, so that nothing is ever renamed onto the device.
+TEST_F(PosixPlatformTest, CreateSlideWritesADeviceInPlaceWhateverWasProbed) {
+  const std::string device = "/dev/null";
+  const std::string file = Path("out.sld");
+  struct Case {
+    std::string Probed;
+    std::string Slide;
+    bool InPlace;
+  };
+  const Case cases[] = {
+      {device, device, true}, {file, device, true}, {"", device, true},
+      {device, file, false},  {file, file, false},  {"", file, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Probed + " then " + c.Slide);
+    if (!c.Probed.empty()) static_cast<void>(platform_.ProbeFile(c.Probed));
+    FileHandle handle = kNoFile;
+    ASSERT_EQ(platform_.CreateSlide(c.Slide, &handle), kErrorNone);
+    struct stat status {};
+    ASSERT_EQ(fstat(handle, &status), 0);
+    EXPECT_EQ(S_ISCHR(status.st_mode), c.InPlace);
+    EXPECT_EQ(Listing().size(), c.InPlace ? 0u : 1u);
+    platform_.DiscardSlide();
+    EXPECT_TRUE(Listing().empty());
+  }
+}
+
 }  // namespace
 }  // namespace dwg2sld
