@@ -99,6 +99,16 @@ std::int32_t RunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::
   return j;
 }
 
+// One more in each lane, 255 staying 255.
+Lanes AddOneSaturated(Lanes lanes) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Lanes>(_mm_adds_epu8(reinterpret_cast<__m128i>(lanes), _mm_set1_epi8(1)));
+#else
+  const Lanes full = Lanes{} + 255;
+  return lanes - reinterpret_cast<Lanes>(lanes != full);
+#endif
+}
+
 constexpr Lanes kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 Lanes LoadLanes(const std::uint8_t* p) {
@@ -301,17 +311,17 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
   std::int32_t endCount = 0;
   std::uint32_t endColumns = 0;
   const Lanes zero{};
-  const Lanes cap = zero + 128;                                     // pixels of a run beyond its first, counted up to
   const Lanes least = zero + static_cast<std::uint8_t>(threshold);  // pixels beyond the first that a run must have
   Lanes previous;
   std::memcpy(&previous, top, sizeof previous);
-  Lanes pairs{};  // pixels of each column's open run beyond its first, at most 128; 0 in a run of colour 0
+  Lanes pairs{};  // pixels of each column's open run beyond its first, up to 255; 0 in a run of colour 0
   Lanes left{};   // length of the longest run of a colour other than 0 that stays
-  Lanes previousSet = reinterpret_cast<Lanes>(previous != zero);
+  auto previousBlank = reinterpret_cast<Lanes>(previous == zero);
   const auto close = [&](const Lanes ended, std::int32_t lastRow) {
+    // Runs of colour 0 have no pairs, and threshold is 1 or more: they are never taken.
     const auto taken = reinterpret_cast<Lanes>(pairs >= least) & ended;
-    const Lanes stays = ended & ~taken & previousSet;
-    const Lanes length = (pairs + 1) & stays;
+    const Lanes stays = ended & ~(taken | previousBlank);
+    const Lanes length = (pairs + 1) & stays;  // below threshold where a run stays, so no wrap
     left = left > length ? left : length;
     const std::uint32_t mask = HighBits(taken);
     if (mask != 0) {
@@ -324,11 +334,12 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
     Lanes row;
     std::memcpy(&row, p, sizeof row);
     const auto same = reinterpret_cast<Lanes>(row == previous);
+    // A blank row after a blank row changes nothing: no run closes, none grows.
+    if (HighBits(same & previousBlank) == 0xFFFF) continue;
     close(~same, r - 1);
-    const auto grows = reinterpret_cast<Lanes>(pairs < cap);
-    pairs = (pairs - grows) & same & previousSet;
+    pairs = AddOneSaturated(pairs) & same & ~previousBlank;
     previous = row;
-    previousSet = reinterpret_cast<Lanes>(row != zero);
+    previousBlank = reinterpret_cast<Lanes>(row == zero);
   }
   close(~zero, n - 1);
   for (std::int32_t k = 0; k < kBandWidth; ++k) x.ColumnBound[c + k] = left[k];
