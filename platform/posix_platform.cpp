@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -142,23 +143,92 @@ int PosixPlatform::OpenRead(const std::string& name, FileHandle* handle) {
   const int fd = open(name.c_str(), kOpenRead);
   if (fd < 0) return MapErrno(errno, name);
   *handle = fd;
-  return kErrorNone;
-}
-
-int PosixPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = read(handle, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return MapErrno(errno, std::string());
-    if (got == 0) return kErrorShortRead;
-    data += got;
-    size -= static_cast<std::size_t>(got);
+  if (cachedFile_ == kNoFile) {
+    // The first file open for reading gets the read-ahead; any other is read straight.
+    cachedFile_ = fd;
+    cacheStart_ = 0;
+    cacheLength_ = 0;
+    position_ = 0;
+    kernelPosition_ = 0;
   }
   return kErrorNone;
 }
 
+namespace {
+
+// Reads until size bytes are in data; stops early at the end of the file. *got counts the bytes read.
+int ReadFully(FileHandle handle, std::uint8_t* data, std::size_t size, std::size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t part = read(handle, data + *got, size - *got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return MapErrno(errno, std::string());
+    if (part == 0) return kErrorShortRead;
+    *got += static_cast<std::size_t>(part);
+  }
+  return kErrorNone;
+}
+
+}  // namespace
+
+int PosixPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
+  std::size_t got = 0;
+  if (handle != cachedFile_) return ReadFully(handle, data, size, &got);
+  if (size == 0) return kErrorNone;
+  // The part that the read-ahead already holds.
+  if (position_ >= cacheStart_ && position_ < cacheStart_ + static_cast<std::int64_t>(cacheLength_)) {
+    const std::size_t skip = static_cast<std::size_t>(position_ - cacheStart_);
+    const std::size_t held = std::min(size, cacheLength_ - skip);
+    std::memcpy(data, cache_ + skip, held);
+    data += held;
+    size -= held;
+    position_ += static_cast<std::int64_t>(held);
+    if (size == 0) return kErrorNone;
+  }
+  if (kernelPosition_ != position_) {
+    if (lseek(handle, static_cast<off_t>(position_), SEEK_SET) < 0) return MapErrno(errno, std::string());
+    kernelPosition_ = position_;
+  }
+  if (size >= sizeof cache_) {
+    // Too large for the read-ahead: straight into the caller's memory.
+    const int error = ReadFully(handle, data, size, &got);
+    kernelPosition_ += static_cast<std::int64_t>(got);
+    position_ = kernelPosition_;
+    return error;
+  }
+  // The read-ahead is filled from here, as far as one read gives, but at least with the rest of this read.
+  cacheStart_ = position_;
+  cacheLength_ = 0;
+  int error = kErrorNone;
+  while (cacheLength_ < size) {
+    const ssize_t part = read(handle, cache_ + cacheLength_, sizeof cache_ - cacheLength_);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      error = MapErrno(errno, std::string());
+      break;
+    }
+    if (part == 0) {
+      error = kErrorShortRead;
+      break;
+    }
+    cacheLength_ += static_cast<std::size_t>(part);
+  }
+  kernelPosition_ = cacheStart_ + static_cast<std::int64_t>(cacheLength_);
+  const std::size_t copied = std::min(size, cacheLength_);
+  std::memcpy(data, cache_, copied);
+  position_ += static_cast<std::int64_t>(copied);
+  return error;
+}
+
 int PosixPlatform::Seek(FileHandle handle, std::int64_t offset) {
-  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? MapErrno(errno, std::string()) : kErrorNone;
+  if (handle == cachedFile_ && offset >= 0) {
+    position_ = offset;  // the descriptor follows when a read needs it there
+    return kErrorNone;
+  }
+  const off_t at = lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+  if (at < 0) return MapErrno(errno, std::string());
+  if (handle == cachedFile_) position_ = kernelPosition_ = at;
+  return kErrorNone;
 }
 
 int PosixPlatform::Size(FileHandle handle, std::int64_t* size) {
@@ -169,6 +239,7 @@ int PosixPlatform::Size(FileHandle handle, std::int64_t* size) {
 }
 
 int PosixPlatform::Close(FileHandle handle) {
+  if (handle == cachedFile_) cachedFile_ = kNoFile;
   return close(handle) != 0 && errno != EINTR ? MapErrno(errno, std::string()) : kErrorNone;
 }
 

@@ -37,6 +37,14 @@ class PosixPlatform final : public Platform {
   [[noreturn]] static void Exit(int status);
 
  private:
+  // The read-ahead of the drawing: the first file opened for reading while no other is.
+  FileHandle cachedFile_ = kNoFile;
+  std::int64_t cacheStart_ = 0;      // the file offset of cache_[0]
+  std::size_t cacheLength_ = 0;      // how many bytes of cache_ hold the file from there
+  std::int64_t position_ = 0;        // where the next read begins
+  std::int64_t kernelPosition_ = 0;  // where the descriptor's own offset stands
+  std::uint8_t cache_[4096];
+
   FileHandle slideFile_ = kNoFile;
   std::string slideName_;
   std::string temporaryName_;  // empty when the slide is written in place

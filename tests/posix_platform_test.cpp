@@ -1,4 +1,4 @@
-// The POSIX platform in process, in a temporary folder: probes and the slide's temporary file.
+// The POSIX platform in process, in a temporary folder: probes, reads and seeks, the slide's temporary file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,53 @@ class PosixPlatformTest : public ::testing::Test {
 
   fs::path folder_;
   PosixPlatform platform_;
+};
+
+std::vector<std::uint8_t> PatternBytes(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  std::mt19937 random(seed);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Seeks and reads on the platform next to a plain model of the file: each read gives the file's bytes or, where
+// the file ends first, a short read after what there was, and leaves the position after what it gave.
+class ReadModel {
+ public:
+  ReadModel(PosixPlatform& platform, FileHandle handle, const std::vector<std::uint8_t>& bytes)
+      : platform_(platform), handle_(handle), bytes_(bytes) {}
+
+  void Seek(std::int64_t offset) {
+    ASSERT_EQ(platform_.Seek(handle_, offset), kErrorNone) << offset;
+    position_ = offset;
+  }
+
+  void Read(std::size_t size) {
+    SCOPED_TRACE(testing::Message() << "read " << size << " at " << position_);
+    std::vector<std::uint8_t> got(size + 1, 0xEE);  // one byte more, which must stay untouched
+    const std::int64_t end = static_cast<std::int64_t>(bytes_.size());
+    const std::size_t there = position_ >= end ? 0 : std::min<std::size_t>(size, end - position_);
+    EXPECT_EQ(platform_.Read(handle_, got.data(), size), there == size ? kErrorNone : kErrorShortRead);
+    for (std::size_t i = 0; i < there; ++i) {
+      if (got[i] != bytes_[position_ + i]) {
+        ADD_FAILURE() << "byte " << i << " differs";
+        break;
+      }
+    }
+    EXPECT_EQ(got[size], 0xEE);
+    position_ += static_cast<std::int64_t>(there);
+  }
+
+ private:
+  PosixPlatform& platform_;
+  FileHandle handle_;
+  const std::vector<std::uint8_t>& bytes_;
+  std::int64_t position_ = 0;
 };
 
 bool IsTemporaryName(const std::string& name) {
@@ -165,6 +214,99 @@ TEST_F(PosixPlatformTest, CreateSlideWritesADeviceInPlaceWhateverWasProbed) {
     platform_.DiscardSlide();
     EXPECT_TRUE(Listing().empty());
   }
+}
+
+// The drawing's reads as the converter makes them, and reads that start in, before and after what was read
+// ahead, run into the end of the file or go past it, large and small.
+TEST_F(PosixPlatformTest, ReadsGiveTheFileWhereverTheySeek) {
+  const std::vector<std::uint8_t> bytes = PatternBytes(20000, 1);
+  WriteFile(Path("drawing"), bytes);
+  FileHandle handle = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("drawing"), &handle), kErrorNone);
+  std::int64_t size = 0;
+  EXPECT_EQ(platform_.Size(handle, &size), kErrorNone);
+  EXPECT_EQ(size, 20000);
+  ReadModel model(platform_, handle, bytes);
+  // A preview directory and bitmap near the start, its palette and pixels across the end of the read-ahead.
+  for (const std::size_t size : {6, 0}) model.Read(size);
+  model.Seek(13);
+  model.Read(4);
+  model.Seek(88);
+  for (const std::size_t size : {16, 4, 1, 18}) model.Read(size);
+  model.Seek(207);
+  for (const std::size_t size : {4, 8, 24}) model.Read(size);
+  model.Seek(3800);
+  model.Read(1024);   // part held, the rest read ahead
+  model.Read(30000);  // part held, the rest straight and past the end
+  model.Read(1);      // at the end
+  model.Seek(4096);
+  model.Read(4095);
+  model.Seek(100);  // back before what is held
+  model.Read(4096);
+  model.Read(4096);
+  model.Seek(19990);
+  model.Read(20);  // runs into the end
+  model.Seek(25000);
+  model.Read(0);
+  model.Read(1);  // past the end
+  model.Seek(0);
+  model.Read(20000);
+
+  std::mt19937 random(7);
+  const std::size_t sizes[] = {0, 1, 2, 4, 16, 100, 1024, 4095, 4096, 4097, 9000};
+  for (int step = 0; step < 3000 && !HasFailure(); ++step) {
+    if (random() % 3 == 0) model.Seek(static_cast<std::int64_t>(random() % 21000));
+    model.Read(sizes[random() % std::size(sizes)]);
+  }
+  EXPECT_EQ(platform_.Close(handle), kErrorNone);
+}
+
+// A second file read while the first is open is read on its own; a file opened after the first is closed
+// does not see the first one's bytes.
+TEST_F(PosixPlatformTest, EachFileReadsItsOwnBytes) {
+  const std::vector<std::uint8_t> first = PatternBytes(6000, 2);
+  const std::vector<std::uint8_t> second = PatternBytes(6000, 3);
+  WriteFile(Path("first"), first);
+  WriteFile(Path("second"), second);
+  FileHandle one = kNoFile;
+  FileHandle two = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("first"), &one), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("second"), &two), kErrorNone);
+  ReadModel a(platform_, one, first);
+  ReadModel b(platform_, two, second);
+  a.Read(10);
+  b.Read(10);
+  b.Seek(5000);
+  a.Read(100);
+  b.Read(100);
+  a.Seek(5000);
+  a.Read(100);
+  b.Read(2000);
+  EXPECT_EQ(platform_.Close(one), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("first"), &one), kErrorNone);  // the one read ahead is now the second
+  ReadModel again(platform_, one, first);
+  again.Read(50);
+  EXPECT_EQ(platform_.Close(two), kErrorNone);
+  EXPECT_EQ(platform_.Close(one), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("second"), &two), kErrorNone);
+  ReadModel fresh(platform_, two, second);
+  fresh.Read(50);
+  fresh.Seek(5990);
+  fresh.Read(20);
+  EXPECT_EQ(platform_.Close(two), kErrorNone);
+}
+
+// A read error is reported by the read that needed the bytes, with the error's own number.
+TEST_F(PosixPlatformTest, ReadErrorIsTheReadersOwn) {
+  fs::create_directories(folder_ / "dir");
+  FileHandle handle = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("dir"), &handle), kErrorNone);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(platform_.Read(handle, &byte, 0), kErrorNone);
+  EXPECT_EQ(platform_.Seek(handle, 10), kErrorNone);
+  EXPECT_EQ(platform_.Read(handle, &byte, 1), kErrorAccessDenied);  // EISDIR
+  EXPECT_EQ(platform_.Seek(handle, -1), EINVAL);                    // refused by the system at once
+  EXPECT_EQ(platform_.Close(handle), kErrorNone);
 }
 
 }  // namespace
