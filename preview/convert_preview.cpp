@@ -1,6 +1,7 @@
 // The conversion of a drawing's bitmap preview into a slide.
 #include "preview/convert_preview.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -140,21 +141,24 @@ Error ConvertPreview(ConversionContext& context) {
   }
   MapPalette(context);
 
-  ConversionBuffer pixelData(context.System);
+  // Uncompressed rows are decoded in place, each row moving to its canvas place at or before where it was read,
+  // so the pixel data's buffer is the canvas too; run-length data gets a canvas of its own.
   const auto pixelDataLength = static_cast<std::size_t>(context.PixelDataLength);
+  const auto canvasSize = static_cast<std::size_t>(geometry.Width) * static_cast<std::size_t>(geometry.Height);
+  const bool inPlace = context.Compression == kCompressionNone;
+  ConversionBuffer pixelData(context.System);
   DWG2SLD_TRY(SeekDrawing(context, paletteStart + paletteSize, At(11)));
-  std::uint8_t* pixels = pixelData.Allocate(pixelDataLength);
+  std::uint8_t* pixels = pixelData.Allocate(inPlace ? std::max(pixelDataLength, canvasSize) : pixelDataLength);
   if (pixels == nullptr) return CheckedOperation(kErrorOutOfMemory, At(11));
   DWG2SLD_TRY(ReadDrawing(context, pixels, pixelDataLength, At(11)));
   context.PixelData = pixels;
 
   ConversionBuffer canvas(context.System);
-  const auto canvasSize = static_cast<std::size_t>(geometry.Width) * static_cast<std::size_t>(geometry.Height);
-  context.Canvas = canvas.Allocate(canvasSize);
+  context.Canvas = inPlace ? pixels : canvas.Allocate(canvasSize);
   if (context.Canvas == nullptr) return CheckedOperation(kErrorOutOfMemory, At(12));
 
   DecodePixels(context);
-  pixelData.Release();
+  if (!inPlace) pixelData.Release();
   context.PixelData = nullptr;
   const Error extracted = ExtractRuns(context);
   context.Canvas = nullptr;  // released with its buffer when this operation ends

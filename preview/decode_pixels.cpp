@@ -7,6 +7,8 @@
 namespace dwg2sld {
 namespace {
 
+// Rows are padded in the data, so each row's canvas place is at or before its place in the data: the data may
+// be decoded where it lies, the canvas being the data's own buffer.
 void DecodeUncompressed(ConversionContext& context) {
   const std::int64_t width = context.Geometry.Width;
   const std::int64_t height = context.Geometry.Height;

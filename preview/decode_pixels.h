@@ -15,7 +15,8 @@ inline constexpr std::uint8_t kRleEndOfLine = 0;
 inline constexpr std::uint8_t kRleEndOfBitmap = 1;
 inline constexpr std::uint8_t kRleDelta = 2;
 
-// Sets every pixel of the canvas: those the data does not give are 0.
+// Sets every pixel of the canvas: those the data does not give are 0. Uncompressed data may be decoded in place,
+// the canvas starting where the data does.
 void DecodePixels(ConversionContext& context);
 
 }  // namespace dwg2sld

@@ -50,7 +50,7 @@ Bytes FourBitDrawing() {
 Bytes DetachedBitmapDrawing() {
   const Bytes house = fixtures::ExampleHouse(false);
   constexpr std::int32_t kGap = 16;
-  constexpr std::int32_t kBitmapAt = fixtures::kDirectoryOffset + 16 + 4 + 1 + 9;  // after one entry
+  constexpr std::int32_t kBitmapAt = fixtures::kDirectoryOffset + 16 + 4 + 1 + 9;            // after one entry
   const std::int32_t bitmapSize = static_cast<std::int32_t>(house.size()) - kBitmapAt - 16;  // less its trailer
   fixtures::DrawingSpec drawing;
   drawing.Bitmap = Bytes(kGap, 0);
@@ -66,6 +66,7 @@ std::vector<Scenario> Scenarios() {
       {"missing drawing", {"nothere.dwg"}, {}},
       {"slide is the drawing", {"house.dwg", "house.dwg"}, {{"house.dwg", house}}},
       {"example", {"house.dwg"}, {{"house.dwg", house}}},
+      {"run-length encoded example", {"house.dwg"}, {{"house.dwg", fixtures::ExampleHouse(true)}}},
       {"example over an older slide", {"house.dwg"}, {{"house.dwg", house}, {"HOUSE.sld", Bytes(33, 0)}}},
       {"many vectors", {"board.dwg"}, {{"board.dwg", CheckerboardDrawing()}}},
       {"R12 drawing, blank slide", {"old.dwg"}, {{"old.dwg", fixtures::DrawingWithBitmap({}, "AC1009")}}},
