@@ -335,7 +335,26 @@ int PosixPlatform::GetFileTime(FileHandle handle, CalendarTime* time) {
   if (localtime_r(&seconds, &fields) == nullptr) return EOVERFLOW;
   *time = CalendarTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
                        fields.tm_min,         fields.tm_sec,     fields.tm_isdst};
+  lastUtcOffset_ = fields.tm_gmtoff;
+  haveUtcOffset_ = true;
   return kErrorNone;
+}
+
+bool PosixPlatform::LocalSecondsFromLastOffset(const CalendarTime& time, const struct tm& fields, time_t* seconds) {
+  // mktime looks at the zone's file again on every call; the offset of the time just read usually fits, and
+  // localtime_r, which loaded the zone once, tells whether it does.
+  if (!haveUtcOffset_) return false;
+  struct tm universal = fields;
+  const time_t asUtc = timegm(&universal);
+  if (asUtc == static_cast<time_t>(-1)) return false;
+  const time_t candidate = asUtc - static_cast<time_t>(lastUtcOffset_);
+  struct tm local {};
+  if (localtime_r(&candidate, &local) == nullptr) return false;
+  const bool same = local.tm_year + 1900 == time.Year && local.tm_mon + 1 == time.Month && local.tm_mday == time.Day &&
+                    local.tm_hour == time.Hour && local.tm_min == time.Minute && local.tm_sec == time.Second &&
+                    (time.IsDst < 0 || local.tm_isdst == time.IsDst);
+  if (same) *seconds = candidate;
+  return same;
 }
 
 int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
@@ -350,9 +369,12 @@ int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
   fields.tm_min = time.Minute;
   fields.tm_sec = time.Second;
   fields.tm_isdst = time.IsDst;
-  errno = 0;
-  const time_t seconds = mktime(&fields);
-  if (seconds == static_cast<time_t>(-1) && errno != 0) return MapErrno(errno, std::string());
+  time_t seconds = 0;
+  if (!LocalSecondsFromLastOffset(time, fields, &seconds)) {
+    errno = 0;
+    seconds = mktime(&fields);
+    if (seconds == static_cast<time_t>(-1) && errno != 0) return MapErrno(errno, std::string());
+  }
   const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};  // access time kept, modification set
   return futimens(handle, times) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }

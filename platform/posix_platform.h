@@ -1,6 +1,7 @@
 // The converter's platform on a POSIX system.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
@@ -37,6 +38,9 @@ class PosixPlatform final : public Platform {
   [[noreturn]] static void Exit(int status);
 
  private:
+  // The seconds of the local calendar time from the UTC offset of the last time read, when that offset fits.
+  bool LocalSecondsFromLastOffset(const CalendarTime& time, const struct tm& fields, time_t* seconds);
+
   // The read-ahead of the drawing: the first file opened for reading while no other is.
   FileHandle cachedFile_ = kNoFile;
   std::int64_t cacheStart_ = 0;      // the file offset of cache_[0]
@@ -53,6 +57,9 @@ class PosixPlatform final : public Platform {
   std::string probedName_;
   bool probedExists_ = false;
   unsigned probedMode_ = 0;
+  // The UTC offset of the last time GetFileTime read, in seconds east.
+  bool haveUtcOffset_ = false;
+  long lastUtcOffset_ = 0;
 };
 
 }  // namespace dwg2sld

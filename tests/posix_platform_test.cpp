@@ -1,10 +1,12 @@
-// The POSIX platform in process, in a temporary folder: probes, reads and seeks, the slide's temporary file.
+// The POSIX platform in process, in a temporary folder: probes, reads and seeks, the slide's temporary file, times.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -307,6 +309,111 @@ TEST_F(PosixPlatformTest, ReadErrorIsTheReadersOwn) {
   EXPECT_EQ(platform_.Read(handle, &byte, 1), kErrorAccessDenied);  // EISDIR
   EXPECT_EQ(platform_.Seek(handle, -1), EINVAL);                    // refused by the system at once
   EXPECT_EQ(platform_.Close(handle), kErrorNone);
+}
+
+// Sets TZ for the process while it lives, and puts the old value back.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (old_.empty()) {
+      unsetenv("TZ");
+    } else {
+      setenv("TZ", old_.c_str(), 1);
+    }
+    tzset();
+  }
+
+ private:
+  std::string old_;
+};
+
+std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  return timegm(&fields);
+}
+
+// A local calendar time set on a file gives the seconds mktime gives for it: after the file's own time was read
+// in the same or in another offset, or none was read, on either side of a change of offset, in the hour a clock
+// turned back shows twice, in the hour a clock skipped, and with fields out of their range.
+TEST_F(PosixPlatformTest, SetFileTimeGivesWhatMktimeGives) {
+  constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
+  constexpr const char* kAtTenPast = "EST5EDT,M3.2.0/2:10,M11.1.0/1:10";  // the clocks change at ten past
+  const std::time_t summer = Utc(2020, 7, 1, 12, 8, 58);
+  const std::time_t winter = Utc(2020, 1, 1, 12, 8, 58);
+  struct Case {
+    const char* Zone;
+    std::time_t Read;  // the file's time when GetFileTime reads it first; 0 for no read
+    CalendarTime Set;
+    std::time_t Expected;  // 0: as mktime gives
+  };
+  const Case cases[] = {
+      {"UTC", Utc(2020, 5, 6, 7, 8, 58), {2020, 5, 6, 7, 14, 58, 0}, Utc(2020, 5, 6, 7, 14, 58)},
+      {"UTC", Utc(2020, 5, 6, 7, 8, 58), {2020, 5, 6, 7, 14, 60, 0}, Utc(2020, 5, 6, 7, 15, 0)},
+      {"UTC", Utc(2020, 5, 6, 7, 8, 58), {2020, 2, 30, 7, 14, 0, 0}, Utc(2020, 3, 1, 7, 14, 0)},
+      {"XST-5:30", Utc(2020, 5, 6, 7, 8, 58), {2020, 5, 6, 12, 13, 58, 0}, Utc(2020, 5, 6, 6, 43, 58)},
+      {kNewYork, summer, {2020, 7, 1, 8, 14, 58, 1}, Utc(2020, 7, 1, 12, 14, 58)},
+      {kNewYork, summer, {2020, 7, 1, 8, 14, 58, -1}, Utc(2020, 7, 1, 12, 14, 58)},
+      {kNewYork, 0, {2020, 7, 1, 8, 14, 58, 1}, Utc(2020, 7, 1, 12, 14, 58)},
+      {kNewYork, winter, {2020, 1, 1, 7, 15, 58, 0}, Utc(2020, 1, 1, 12, 15, 58)},
+      {kNewYork, summer, {2020, 1, 1, 7, 15, 58, 0}, Utc(2020, 1, 1, 12, 15, 58)},
+      {kNewYork, winter, {2020, 7, 1, 8, 14, 58, 1}, Utc(2020, 7, 1, 12, 14, 58)},
+      // 01:14:58 on 1 November shows first in summer time, then in winter time.
+      {kNewYork, Utc(2020, 11, 1, 5, 8, 58), {2020, 11, 1, 1, 14, 58, 1}, Utc(2020, 11, 1, 5, 14, 58)},
+      {kNewYork, Utc(2020, 11, 1, 6, 8, 58), {2020, 11, 1, 1, 14, 58, 0}, Utc(2020, 11, 1, 6, 14, 58)},
+      {kNewYork, summer, {2020, 11, 1, 1, 14, 58, 0}, Utc(2020, 11, 1, 6, 14, 58)},
+      {kNewYork, winter, {2020, 11, 1, 1, 14, 58, 1}, Utc(2020, 11, 1, 5, 14, 58)},
+      {kAtTenPast, Utc(2020, 11, 1, 5, 5, 0), {2020, 11, 1, 1, 14, 0, 1}, 0},  // summer time has ended at 01:10
+      {kAtTenPast, Utc(2020, 11, 1, 5, 15, 0), {2020, 11, 1, 0, 5, 0, 0}, 0},  // winter time began after 00:10
+      {kAtTenPast, Utc(2020, 3, 8, 7, 5, 0), {2020, 3, 8, 2, 14, 0, 0}, 0},    // 02:10 to 03:10 were skipped
+      {kAtTenPast, Utc(2020, 3, 8, 7, 15, 0), {2020, 3, 8, 3, 5, 0, 1}, 0},
+  };
+  const std::string path = Path("slide");
+  WriteFile(path, {1, 2, 3});
+  for (const Case& c : cases) {
+    const CalendarTime& set = c.Set;
+    SCOPED_TRACE(testing::Message() << c.Zone << " read " << c.Read << " set " << set.Year << "-" << set.Month << "-"
+                                    << set.Day << " " << set.Hour << ":" << set.Minute << ":" << set.Second << " dst "
+                                    << set.IsDst);
+    const ZoneScope zone(c.Zone);
+    std::tm fields{};
+    fields.tm_year = set.Year - 1900;
+    fields.tm_mon = set.Month - 1;
+    fields.tm_mday = set.Day;
+    fields.tm_hour = set.Hour;
+    fields.tm_min = set.Minute;
+    fields.tm_sec = set.Second;
+    fields.tm_isdst = set.IsDst;
+    const std::time_t byMktime = std::mktime(&fields);
+    if (c.Expected != 0) {
+      EXPECT_EQ(byMktime, c.Expected) << "the case itself";
+    }
+    const timespec times[2] = {{c.Read, 0}, {c.Read, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    PosixPlatform platform;
+    FileHandle handle = kNoFile;
+    ASSERT_EQ(platform.OpenRead(path, &handle), kErrorNone);
+    CalendarTime read;
+    if (c.Read != 0) {
+      ASSERT_EQ(platform.GetFileTime(handle, &read), kErrorNone);
+    }
+    EXPECT_EQ(platform.SetFileTime(handle, set), kErrorNone);
+    EXPECT_EQ(platform.Close(handle), kErrorNone);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, byMktime);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 0);
+  }
 }
 
 }  // namespace
