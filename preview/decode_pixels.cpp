@@ -17,6 +17,7 @@ void DecodeUncompressed(ConversionContext& context) {
   // The colour numbers in a table of their own, which the canvas's stores cannot be taken to change.
   std::uint8_t numbers[kPaletteEntries];
   for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = context.Palette[i].ColorNumber;
+  const std::uint64_t background = numbers[0] * std::uint64_t{0x0101010101010101};
   const std::uint8_t* const pixelData = context.PixelData;
   std::uint8_t* const canvas = context.Canvas;
   std::int64_t written = 0;  // canvas bytes set so far
@@ -28,6 +29,13 @@ void DecodeUncompressed(ConversionContext& context) {
     std::uint8_t* target = canvas + row * width;
     std::int64_t column = 0;
     for (; column + 8 <= count; column += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, source + column, sizeof eight);
+      if (eight == 0) {
+        // Eight pixels of entry 0, the background of most previews, in one store.
+        std::memcpy(target + column, &background, sizeof background);
+        continue;
+      }
       for (std::int64_t k = 0; k < 8; ++k) target[column + k] = numbers[source[column + k]];
     }
     for (; column < count; ++column) target[column] = numbers[source[column]];
