@@ -23,7 +23,8 @@ int ProbeDrawing(Platform& platform, const std::string& name, ProbeResult* probe
   return probe->Error;
 }
 
-// Makes an existing slide file replaceable. Links and special files are left as they are.
+// Makes an existing slide file replaceable. Links and special files are left as they are, and so is a file that
+// already has its owner's write permission.
 Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, bool* sameAsDrawing) {
   const ProbeResult slide = context.System.ProbeFile(context.SlideName);
   *sameAsDrawing = false;
@@ -32,7 +33,7 @@ Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, bool* s
     *sameAsDrawing = true;
     return kOk;
   }
-  if (!slide.IsRegular || slide.IsSymlink) return kOk;
+  if (!slide.IsRegular || slide.IsSymlink || slide.IsWritable) return kOk;
   FileHandle file = kNoFile;
   DWG2SLD_TRY(CheckedOperation(context.System.OpenRead(context.SlideName, &file), At(Operation::MainSequence, 0x81)));
   static_cast<void>(context.System.MakeReplaceable(file));  // a failure leaves the slide as it was

@@ -48,6 +48,7 @@ ProbeResult MemoryPlatform::ProbeFile(const std::string& name) {
     return probe;
   }
   probe.IsRegular = file->second.Regular;
+  probe.IsWritable = file->second.Writable;
   probe.Device = 1;
   probe.Inode = file->second.Inode;
   return probe;

@@ -24,9 +24,10 @@ inline constexpr FileHandle kNoFile = -1;
 
 // What a probe learns about an existing name.
 struct ProbeResult {
-  int Error = kErrorNone;  // the open's error number; 0 when the name opened and closed
-  bool IsRegular = false;  // a plain file, not a directory, FIFO, device or socket
-  bool IsSymlink = false;  // the name itself is a symbolic link
+  int Error = kErrorNone;   // the open's error number; 0 when the name opened and closed
+  bool IsRegular = false;   // a plain file, not a directory, FIFO, device or socket
+  bool IsSymlink = false;   // the name itself is a symbolic link
+  bool IsWritable = false;  // the file has its owner's write permission
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
 };

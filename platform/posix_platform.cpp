@@ -132,6 +132,7 @@ ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   // Unless the name is a link, lstat has already described the file that opened.
   if ((named && !probe.IsSymlink) || fstat(fd, &status) == 0) {
     probe.IsRegular = S_ISREG(status.st_mode);
+    probe.IsWritable = (status.st_mode & S_IWUSR) != 0;
     probe.Device = static_cast<std::uint64_t>(status.st_dev);
     probe.Inode = static_cast<std::uint64_t>(status.st_ino);
   }

@@ -20,6 +20,7 @@ struct Scenario {
   const char* Name;
   std::vector<std::string> Arguments;
   std::vector<std::pair<std::string, Bytes>> Files;
+  bool ReadOnlySlide = false;  // the older slide, when there is one, lacks its owner's write permission
 };
 
 // A preview whose pixels alternate, so that every pixel is a vector of its own: several blocks of 100.
@@ -68,6 +69,10 @@ std::vector<Scenario> Scenarios() {
       {"example", {"house.dwg"}, {{"house.dwg", house}}},
       {"run-length encoded example", {"house.dwg"}, {{"house.dwg", fixtures::ExampleHouse(true)}}},
       {"example over an older slide", {"house.dwg"}, {{"house.dwg", house}, {"HOUSE.sld", Bytes(33, 0)}}},
+      {"example over a read-only older slide",
+       {"house.dwg"},
+       {{"house.dwg", house}, {"HOUSE.sld", Bytes(33, 0)}},
+       true},
       {"many vectors", {"board.dwg"}, {{"board.dwg", CheckerboardDrawing()}}},
       {"R12 drawing, blank slide", {"old.dwg"}, {{"old.dwg", fixtures::DrawingWithBitmap({}, "AC1009")}}},
       {"4-bit preview", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}}},
@@ -102,7 +107,8 @@ std::set<std::string> ReportedLocations() {
   for (const Scenario& scenario : Scenarios()) {
     for (long failCall = 0;; ++failCall) {
       MemoryPlatform platform;
-      for (const auto& [name, bytes] : scenario.Files) platform.AddFile(name, bytes);
+      for (const auto& [name, bytes] : scenario.Files)
+        platform.AddFile(name, bytes).Writable = !(scenario.ReadOnlySlide && name.ends_with(".sld"));
       platform.FailCall = failCall;
       platform.FailError = kErrorAccessDenied;
       const int status = RunConverter(platform, scenario.Arguments);
