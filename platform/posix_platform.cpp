@@ -50,17 +50,26 @@ std::uint64_t Mix(std::uint64_t value) {
   return value ^ (value >> 31);
 }
 
-// Six characters from [A-Za-z0-9] that differ between runs and tries without a system call: the clock is read
-// through the vDSO, the stack's address differs between processes, and the counter between tries.
+// A clock reading that costs no system call: the processor's time stamp counter where there is one (it touches
+// no memory, not even the vDSO's time page), otherwise the clock through the vDSO.
+std::uint64_t ClockTicks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_ia32_rdtsc();
+#else
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+#endif
+}
+
+// Six characters from [A-Za-z0-9] that differ between runs and tries without a system call: the clock differs
+// between runs, the stack's address between processes, and the counter between tries.
 void FillTemporarySuffix(char* suffix) {
   static std::uint64_t counter = 0;
   constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr std::uint64_t kLetters = sizeof kAlphabet - 1;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
   const int onStack = 0;
-  std::uint64_t value =
-      Mix(static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec));
+  std::uint64_t value = Mix(ClockTicks());
   value = Mix(value ^ reinterpret_cast<std::uintptr_t>(&onStack));
   value = Mix(value ^ ++counter);
   for (int i = 0; i < 6; ++i) {

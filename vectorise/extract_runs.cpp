@@ -71,6 +71,7 @@ struct Extraction {
   std::uint8_t* ColumnBound;
   std::int32_t RowBoundMax;
   std::int32_t ColumnBoundMax;
+  std::uint32_t* BandEnds;  // room for an entry a row, for the band scans
 };
 
 // A run of row r (from 0) from column a to column b (from 0), as the slide writer takes it.
@@ -307,7 +308,7 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
   const std::int64_t stride = x.Width;
   const std::int32_t n = x.Height;
   // At most one entry a row: the row (high 16 bits) and the columns whose runs end in it (low 16 bits).
-  std::uint32_t ends[kMaxBandRows];
+  std::uint32_t* const ends = x.BandEnds;
   std::int32_t endCount = 0;
   std::uint32_t endColumns = 0;
   const Lanes zero{};
@@ -469,6 +470,27 @@ Error PlainSweep(ConversionContext& context, int threshold) {
 
 constexpr int NextThreshold(int threshold) { return threshold > 0 ? threshold / 2 : -1; }
 
+// The nine passes with per-line bounds, for canvases of at most kLines rows and columns in all, and, when they
+// are a band wide or more, at most kBandRows rows.
+template <std::int64_t kLines, std::int32_t kBandRows>
+[[gnu::noinline]] Error ExtractBounded(ConversionContext& context) {
+  const BitmapGeometry& g = context.Geometry;
+  std::uint8_t bounds[kLines];
+  std::uint32_t bandEnds[kBandRows];
+  // Before any sweep a line's longest run is at most the line.
+  const auto rowBound = static_cast<std::uint8_t>(std::min(g.Width, kBoundCap));
+  const auto columnBound = static_cast<std::uint8_t>(std::min(g.Height, kBoundCap));
+  std::memset(bounds, rowBound, static_cast<std::size_t>(g.Height));
+  std::memset(bounds + g.Height, columnBound, static_cast<std::size_t>(g.Width));
+  Extraction x{context, context.Canvas,    g.Width,  g.Height,    g.OffsetX, g.OffsetY,
+               bounds,  bounds + g.Height, rowBound, columnBound, bandEnds};
+  for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
+    DWG2SLD_TRY(SweepRows(x, threshold));
+    if (threshold > 0) DWG2SLD_TRY(SweepColumns(x, threshold));
+  }
+  return kOk;
+}
+
 }  // namespace
 
 Error ExtractRuns(ConversionContext& context) {
@@ -481,19 +503,10 @@ Error ExtractRuns(ConversionContext& context) {
     }
     return kOk;
   }
-  std::uint8_t bounds[kMaxBoundedLines];
-  // Before any sweep a line's longest run is at most the line.
-  const auto rowBound = static_cast<std::uint8_t>(std::min(g.Width, kBoundCap));
-  const auto columnBound = static_cast<std::uint8_t>(std::min(g.Height, kBoundCap));
-  std::memset(bounds, rowBound, static_cast<std::size_t>(g.Height));
-  std::memset(bounds + g.Height, columnBound, static_cast<std::size_t>(g.Width));
-  Extraction x{context,   context.Canvas, g.Width,           g.Height, g.OffsetX,
-               g.OffsetY, bounds,         bounds + g.Height, rowBound, columnBound};
-  for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
-    DWG2SLD_TRY(SweepRows(x, threshold));
-    if (threshold > 0) DWG2SLD_TRY(SweepColumns(x, threshold));
-  }
-  return kOk;
+  // Most previews are small enough for small tables, which keep the run's stack to pages it has touched anyway.
+  constexpr std::int32_t kSmallLines = 1024;
+  if (std::int64_t{g.Width} + g.Height <= kSmallLines) return ExtractBounded<kSmallLines, kSmallLines>(context);
+  return ExtractBounded<kMaxBoundedLines, kMaxBandRows>(context);
 }
 
 }  // namespace dwg2sld
