@@ -3,11 +3,13 @@
 # drawing and writes as many bytes of slide as the conversion does, and nothing else. Prints both medians,
 # their ratio, and the peak memory (maximum resident set) of each.
 #
-# usage: bench/compare.sh [BUILD_DIR]   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
+# usage: [ROUNDS=10] [RUNS=300] bench/compare.sh [BUILD_DIR]   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
 # Needs hyperfine, strace and GNU time (Debian packages hyperfine, strace, time).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
+rounds=${ROUNDS:-10}  # rounds of both programs in turn
+runs=${RUNS:-300}     # runs of each program in a round
 program=$(realpath "$build/dwg2sld")
 floor=$(realpath "$build/bench/dwg2sld_floor")
 for tool in hyperfine strace /usr/bin/time jq; do
@@ -34,10 +36,20 @@ for drawing in $drawings; do
     /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
     END { print s + 0 }' reads.log)
   written_bytes=$(wc -c <out.sld)
-  hyperfine -N --style none --warmup 100 --runs 3000 --export-json times.json \
-    "$program in.dwg out.sld" "$floor in.dwg $read_bytes floor.sld $written_bytes" >/dev/null 2>&1
-  program_median=$(jq '.results[0].median' times.json)
-  floor_median=$(jq '.results[1].median' times.json)
+  # Rounds of both programs in turn, so that a drift of the machine's speed weighs on both alike; the medians
+  # are taken over the runs of all rounds.
+  : >program.times
+  : >floor.times
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    hyperfine -N --style none --warmup 20 --runs "$runs" --export-json times.json \
+      "$program in.dwg out.sld" "$floor in.dwg $read_bytes floor.sld $written_bytes" >/dev/null 2>&1
+    jq '.results[0].times[]' times.json >>program.times
+    jq '.results[1].times[]' times.json >>floor.times
+    round=$((round + 1))
+  done
+  program_median=$(sort -g program.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+  floor_median=$(sort -g floor.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
   rss_program=$(/usr/bin/time -f %M "$program" in.dwg out.sld 2>&1 >/dev/null | tail -1)
   rss_floor=$(/usr/bin/time -f %M "$floor" in.dwg "$read_bytes" floor.sld "$written_bytes" 2>&1 >/dev/null | tail -1)
   cd - >/dev/null
