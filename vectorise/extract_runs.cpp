@@ -240,8 +240,9 @@ void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_
     const std::uint64_t rowPart = SingleRecordRow(y);
     const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
     for (; i + kWordBytes <= n; i += kWordBytes) {
-      Word set = NonZeroBytes(LoadWord(p + i));
-      if (set == 0) continue;
+      const Word pixels = LoadWord(p + i);
+      if (pixels == 0) continue;
+      Word set = NonZeroBytes(pixels);
       const std::uint64_t head = rowPart | ColumnPart(static_cast<std::uint16_t>(i + first));
       if (full - record > std::ptrdiff_t{kWordBytes * kVectorRecordSize}) {
         // Room for all eight: the buffer cannot fill up here.
