@@ -1,5 +1,6 @@
 // Writes preview/palette_cells.h: for each cell of the colour cube, the colour numbers that are nearest to
 // some colour in it. Run it again whenever the colour number table changes.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int kCellsPerSide = 8;
+constexpr int kCellsPerSide = 16;
 constexpr int kCellSize = 256 / kCellsPerSide;
 
 // Squared distance from value to the nearest and the farthest point of [low, high], along one channel.
@@ -95,9 +96,9 @@ int main() {
       "// kPaletteCellNumbers[kPaletteCellStart[cell]] up to kPaletteCellNumbers[kPaletteCellStart[cell + 1]], in\n"
       "// rising order: exactly those that are the nearest (the first of equally near ones) to some colour of the\n"
       "// cell.\n"
-      "inline constexpr int kPaletteCellShift = 5;\n"
+      "inline constexpr int kPaletteCellShift = %d;\n"
       "inline constexpr int kPaletteCellsPerSide = %d;\n\n",
-      kCellSize, kCellsPerSide - 1, kCellsPerSide, kCellsPerSide, kCellsPerSide);
+      kCellSize, kCellsPerSide - 1, kCellsPerSide, kCellsPerSide, std::countr_zero(unsigned{kCellSize}), kCellsPerSide);
   std::printf("// clang-format off\ninline constexpr std::uint16_t kPaletteCellStart[%zu] = {", starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) std::printf("%s%d,", i % 16 == 0 ? "\n    " : " ", starts[i]);
   std::printf("\n};\n\ninline constexpr std::uint8_t kPaletteCellNumbers[%zu] = {", numbers.size());
