@@ -336,8 +336,11 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
     Lanes row;
     std::memcpy(&row, p, sizeof row);
     const auto same = reinterpret_cast<Lanes>(row == previous);
-    // A blank row after a blank row changes nothing: no run closes, none grows.
-    if (HighBits(same & previousBlank) == 0xFFFF) continue;
+    if (HighBits(same) == 0xFFFF) {
+      // A row like the one before, a blank one after a blank one above all: no run closes, each grows.
+      pairs = AddOneSaturated(pairs) & ~previousBlank;
+      continue;
+    }
     close(~same, r - 1);
     pairs = AddOneSaturated(pairs) & same & ~previousBlank;
     previous = row;
