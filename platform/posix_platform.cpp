@@ -166,17 +166,23 @@ int PosixPlatform::OpenRead(const std::string& name, FileHandle* handle) {
 
 namespace {
 
-// Reads until size bytes are in data; stops early at the end of the file. *got counts the bytes read.
-int ReadFully(FileHandle handle, std::uint8_t* data, std::size_t size, std::size_t* got) {
+// Reads into the room bytes at data until at least least bytes are there; stops early at the end of the file
+// (kErrorShortRead). *got counts the bytes read.
+int ReadAtLeast(FileHandle handle, std::uint8_t* data, std::size_t least, std::size_t room, std::size_t* got) {
   *got = 0;
-  while (*got < size) {
-    const ssize_t part = read(handle, data + *got, size - *got);
+  while (*got < least) {
+    const ssize_t part = read(handle, data + *got, room - *got);
     if (part < 0 && errno == EINTR) continue;
     if (part < 0) return MapErrno(errno, std::string());
     if (part == 0) return kErrorShortRead;
     *got += static_cast<std::size_t>(part);
   }
   return kErrorNone;
+}
+
+// Reads until size bytes are in data.
+int ReadFully(FileHandle handle, std::uint8_t* data, std::size_t size, std::size_t* got) {
+  return ReadAtLeast(handle, data, size, size, got);
 }
 
 }  // namespace
@@ -208,21 +214,7 @@ int PosixPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size)
   }
   // The read-ahead is filled from here, as far as one read gives, but at least with the rest of this read.
   cacheStart_ = position_;
-  cacheLength_ = 0;
-  int error = kErrorNone;
-  while (cacheLength_ < size) {
-    const ssize_t part = read(handle, cache_ + cacheLength_, sizeof cache_ - cacheLength_);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) {
-      error = MapErrno(errno, std::string());
-      break;
-    }
-    if (part == 0) {
-      error = kErrorShortRead;
-      break;
-    }
-    cacheLength_ += static_cast<std::size_t>(part);
-  }
+  const int error = ReadAtLeast(handle, cache_, size, sizeof cache_, &cacheLength_);
   kernelPosition_ = cacheStart_ + static_cast<std::int64_t>(cacheLength_);
   const std::size_t copied = std::min(size, cacheLength_);
   std::memcpy(data, cache_, copied);
