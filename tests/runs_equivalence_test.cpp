@@ -141,6 +141,29 @@ class CanvasMaker {
       const std::uint8_t b = color();
       for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) pixel(x, y) = (x + y) % 2 == 0 ? a : b;
+    } else if (kind == "drawing" || kind == "dashes") {
+      // Line work on a blank ground, about inkPercent of the pixels drawn: segments in every direction, long and
+      // steep ones among them, crossing each other; or, as dashes, very many short ones.
+      const bool dashes = kind == "dashes";
+      const std::int64_t ink = static_cast<std::int64_t>(width) * height * Uniform(1, 30) / 100;
+      std::int64_t drawn = 0;
+      for (int tries = 0; drawn < ink && tries < 100000; ++tries) {
+        const std::int32_t x0 = Uniform(0, width - 1);
+        const std::int32_t y0 = Uniform(0, height - 1);
+        const int length = dashes ? Uniform(2, 3) : Uniform(2, Uniform(0, 9) == 0 ? 600 : 40);
+        // Steps of a quarter pixel; dashes go along a row or a column.
+        const bool across = Uniform(0, 1) == 0;
+        const int dx = dashes ? (across ? 4 : 0) : Uniform(-4, 4);
+        const int dy = dashes ? (across ? 0 : 4) : Uniform(-4, 4);
+        const std::uint8_t c = static_cast<std::uint8_t>(Uniform(1, std::max(1, colors)));
+        for (int k = 0; k < length; ++k) {
+          const std::int32_t x = x0 + (dy == 0 && dx == 0 ? k : k * dx / 4);
+          const std::int32_t y = y0 + k * dy / 4;
+          if (x < 0 || x >= width || y < 0 || y >= height) break;
+          if (pixel(x, y) == 0) ++drawn;
+          pixel(x, y) = c;
+        }
+      }
     } else if (kind == "solid") {
       std::fill(canvas.Pixels.begin(), canvas.Pixels.end(), static_cast<std::uint8_t>(Uniform(1, 255)));
     }  // "zeros" stays 0
@@ -148,9 +171,9 @@ class CanvasMaker {
   }
 
   Canvas MakeRandom() {
-    static const char* const kKinds[] = {"noise",  "sparse",       "rows",  "columns",
-                                         "blocks", "checkerboard", "solid", "zeros"};
-    const std::string kind = kKinds[Uniform(0, 7)];
+    static const char* const kKinds[] = {"noise",        "sparse", "rows",  "columns", "blocks",
+                                         "checkerboard", "solid",  "zeros", "drawing", "dashes"};
+    const std::string kind = kKinds[Uniform(0, 9)];
     std::int32_t width = Uniform(1, 300);
     std::int32_t height = Uniform(1, std::min(300, 65535 / width));
     if (Uniform(0, 1) == 0) std::swap(width, height);
@@ -197,6 +220,38 @@ TEST(RunsEquivalence, FullSizeCanvasesAndLinesBeyondTheBoundTable) {
   }
 }
 
+// Line drawings on a blank ground, the common preview, are swept by their runs rather than line by line: drawings
+// of every size up to the largest, from a few pixels drawn to a third, with runs too many for the small tables,
+// and columns longer than their run counts go.
+TEST(RunsEquivalence, LineDrawingsOfEverySize) {
+  CanvasMaker maker(2024);
+  const std::pair<std::int32_t, std::int32_t> shapes[] = {{16, 1},    {16, 2},    {17, 300},  {40, 30},   {216, 140},
+                                                          {255, 257}, {257, 255}, {64, 1023}, {64, 1024}, {65, 1008},
+                                                          {4095, 16}, {1000, 65}, {31, 33}};
+  for (const auto& [width, height] : shapes) {
+    for (int i = 0; i < 6; ++i) {
+      ExpectSameRuns(maker.Make(i % 3 == 2 ? "dashes" : "drawing", width, height));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// More row runs than the small tables hold, and then more column runs: a largest canvas of dashes, every fourth
+// row and then every fourth column, a sixth drawn.
+TEST(RunsEquivalence, DashesBeyondTheSmallTables) {
+  for (const bool rows : {true, false}) {
+    Canvas canvas{rows ? "row dashes" : "column dashes", 255, 257, 1, 2, std::vector<std::uint8_t>(255 * 257)};
+    for (std::int32_t y = 0; y < canvas.Height; ++y) {
+      for (std::int32_t x = 0; x < canvas.Width; ++x) {
+        const std::int32_t across = rows ? y : x;
+        const std::int32_t along = rows ? x : y;
+        if (across % 4 == 0 && along % 3 != 2) canvas.Pixels[static_cast<std::size_t>(y * 255 + x)] = 1 + along / 3 % 5;
+      }
+    }
+    ExpectSameRuns(canvas);
+  }
+}
+
 TEST(RunsEquivalence, EmptyCanvasGivesNothing) {
   for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 5}, std::pair{5, 0}}) {
     const Canvas canvas{"empty", width, height, 3, 4, {}};
@@ -207,39 +262,45 @@ TEST(RunsEquivalence, EmptyCanvasGivesNothing) {
 // A failing block write stops both at the same vector with the same error.
 TEST(RunsEquivalence, StopsWhereTheReferenceStopsOnAFailingWrite) {
   CanvasMaker maker(4242);
-  const Canvas canvas = maker.Make("noise", 64, 64);
-  for (const long failingWrite : {2L, 3L, 7L}) {
-    SCOPED_TRACE(failingWrite);
-    std::vector<std::uint8_t> bytes[2];
-    Error errors[2];
-    std::uint8_t buffered[2];
-    for (int fast = 0; fast < 2; ++fast) {
-      MemoryPlatform platform;
-      ConversionContext context(platform);
-      context.SlideName = "runs.sld";
-      std::vector<std::uint8_t> pixels = canvas.Pixels;
-      context.Canvas = pixels.data();
-      context.Geometry.Width = canvas.Width;
-      context.Geometry.Height = canvas.Height;
-      ASSERT_FALSE(BeginSlide(context, 799, 599));
-      // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
-      platform.FailCall = platform.Calls + failingWrite - 1;
-      platform.FailError = kErrorShortWrite;
-      errors[fast] =
-          fast != 0 ? ExtractRuns(context)
-                    : ReferenceSweep(context.Canvas, canvas.Width, canvas.Height, 0, 0,
-                                     [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-                                         std::uint8_t color) { return AddVector(context, x1, y1, x2, y2, color); });
-      buffered[fast] = context.BufferedCount;
-      for (const auto& [name, file] : platform.Files) bytes[fast] = file.Bytes;
+  // A dense canvas and a line drawing, each with more than seven blocks of vectors.
+  std::vector<Canvas> canvases = {maker.Make("noise", 64, 64)};
+  do {
+    canvases.resize(1);
+    canvases.push_back(maker.Make("drawing", 216, 140));
+  } while (ExpectedRuns(canvases.back()).size() < 8 * kVectorBufferRecords);
+  for (const long failingWrite : {2L, 3L, 7L})
+    for (const Canvas& canvas : canvases) {
+      SCOPED_TRACE(canvas.Kind + " " + std::to_string(failingWrite));
+      std::vector<std::uint8_t> bytes[2];
+      Error errors[2];
+      std::uint8_t buffered[2];
+      for (int fast = 0; fast < 2; ++fast) {
+        MemoryPlatform platform;
+        ConversionContext context(platform);
+        context.SlideName = "runs.sld";
+        std::vector<std::uint8_t> pixels = canvas.Pixels;
+        context.Canvas = pixels.data();
+        context.Geometry.Width = canvas.Width;
+        context.Geometry.Height = canvas.Height;
+        ASSERT_FALSE(BeginSlide(context, 799, 599));
+        // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
+        platform.FailCall = platform.Calls + failingWrite - 1;
+        platform.FailError = kErrorShortWrite;
+        errors[fast] =
+            fast != 0 ? ExtractRuns(context)
+                      : ReferenceSweep(context.Canvas, canvas.Width, canvas.Height, 0, 0,
+                                       [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                                           std::uint8_t color) { return AddVector(context, x1, y1, x2, y2, color); });
+        buffered[fast] = context.BufferedCount;
+        for (const auto& [name, file] : platform.Files) bytes[fast] = file.Bytes;
+      }
+      EXPECT_EQ(errors[1].Number, kErrorShortWrite);
+      EXPECT_EQ(errors[1].Number, errors[0].Number);
+      EXPECT_EQ(errors[1].Where.Op, errors[0].Where.Op);
+      EXPECT_EQ(errors[1].Where.Step, errors[0].Where.Step);
+      EXPECT_EQ(buffered[1], buffered[0]);
+      EXPECT_EQ(bytes[1], bytes[0]);
     }
-    EXPECT_EQ(errors[1].Number, kErrorShortWrite);
-    EXPECT_EQ(errors[1].Number, errors[0].Number);
-    EXPECT_EQ(errors[1].Where.Op, errors[0].Where.Op);
-    EXPECT_EQ(errors[1].Where.Step, errors[0].Where.Step);
-    EXPECT_EQ(buffered[1], buffered[0]);
-    EXPECT_EQ(bytes[1], bytes[0]);
-  }
 }
 
 }  // namespace

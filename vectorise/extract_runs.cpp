@@ -474,6 +474,366 @@ Error PlainSweep(ConversionContext& context, int threshold) {
 
 constexpr int NextThreshold(int threshold) { return threshold > 0 ? threshold / 2 : -1; }
 
+// A run of two pixels or more of one line of the canvas as decoded. Emitting only ever clears pixels, so every run
+// of two or more that a later sweep finds lies inside one of these, as a stretch of the pixels there other than
+// 0, which all hold the stretch's colour; and the pixels outside them make runs of one pixel only.
+struct Stretch {
+  std::uint16_t Line;    // row or column, from 0
+  std::uint16_t Start;   // its first pixel's position in the line, from 0
+  std::uint16_t Length;  // in pixels
+  std::uint8_t Color;
+};
+
+// Rows of a canvas that is swept by its stretches, at most: a band's scan notes its runs row by row.
+constexpr std::int32_t kMaxListedRows = 1024;
+
+// Stack room for the stretch lists. The lists are laid out from its top end down, next to the stack already in
+// use, and the scratch of the band scans from its bottom end up, so that a small canvas's tables take few pages.
+class Room {
+ public:
+  Room(std::uint8_t* bottom, std::uint8_t* top) : bottom_(bottom), top_(top) {}
+
+  // count objects of type T, taken from the top; nullptr when there is no room.
+  template <class T>
+  T* TakeTop(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T) + alignof(T);
+    if (bytes > Left()) return nullptr;
+    top_ = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(top_) - count * sizeof(T)) &
+                                           ~std::uintptr_t{alignof(T) - 1});
+    return reinterpret_cast<T*>(top_);
+  }
+  // count objects of type T, taken from the bottom; nullptr when there is no room.
+  template <class T>
+  T* TakeBottom(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T) + alignof(T);
+    if (bytes > Left()) return nullptr;
+    const auto at = (reinterpret_cast<std::uintptr_t>(bottom_) + alignof(T) - 1) & ~std::uintptr_t{alignof(T) - 1};
+    bottom_ = reinterpret_cast<std::uint8_t*>(at + count * sizeof(T));
+    return reinterpret_cast<T*>(at);
+  }
+  std::uint8_t* Top() const { return top_; }
+  std::size_t Left() const { return static_cast<std::size_t>(top_ - bottom_); }
+
+ private:
+  std::uint8_t* bottom_;
+  std::uint8_t* top_;
+};
+
+// The stretches of one direction in sweep order, growing down through the room, and apart from them their
+// bounds: no run left in a stretch is longer than its bound, which is capped like the line bounds. The bounds are
+// read sixteen at a time; the sixteen after the last one hold 0.
+struct StretchList {
+  Stretch* Top = nullptr;     // stretch s is Top[-1 - s]
+  std::int32_t Capacity = 0;  // stretches that fit, with their bounds
+  std::int32_t Count = 0;
+  std::uint8_t* Bounds = nullptr;
+
+  Stretch& operator[](std::int32_t s) { return Top[-1 - s]; }
+};
+
+// An empty list at the room's top, with space for as many stretches as fit with their bounds.
+StretchList StartList(Room& room) {
+  StretchList list;
+  list.Top = room.TakeTop<Stretch>(0);
+  if (list.Top != nullptr) {
+    const std::size_t left = room.Left();
+    const std::size_t reserve = kBandWidth + 2 * alignof(Stretch);
+    list.Capacity =
+        left > reserve
+            ? static_cast<std::int32_t>(std::min<std::size_t>((left - reserve) / (sizeof(Stretch) + 1), 65536))
+            : 0;
+  }
+  return list;
+}
+
+std::uint8_t CappedBound(std::int32_t length) { return static_cast<std::uint8_t>(std::min(length, kBoundCap)); }
+
+// Takes the listed stretches and their bounds from the room, each bound its stretch's length.
+void FinishList(Room& room, StretchList& list) {
+  room.TakeTop<Stretch>(static_cast<std::size_t>(list.Count));
+  list.Bounds = room.TakeTop<std::uint8_t>(static_cast<std::size_t>(list.Count) + kBandWidth);
+  for (std::int32_t s = 0; s < list.Count; ++s) list.Bounds[s] = CappedBound(list[s].Length);
+  std::memset(list.Bounds + list.Count, 0, kBandWidth);
+}
+
+// Sixty-four pixels from p on, or'ed lane by lane: all 0 where they are all 0.
+Lanes OrOfFour(const std::uint8_t* p) {
+  return (LoadLanes(p) | LoadLanes(p + kBandWidth)) | (LoadLanes(p + 2 * kBandWidth) | LoadLanes(p + 3 * kBandWidth));
+}
+
+constexpr std::int32_t kBlankStep = 4 * kBandWidth;  // pixels a mostly blank canvas is passed over by, at once
+
+bool AllZero(Lanes lanes) { return HighBits(reinterpret_cast<Lanes>(lanes == Lanes{})) == 0xFFFF; }
+
+// The position of the next pair of equal pixels other than 0 from i on in the n at p, or n; like NextPair
+// without the pixels passed, thirty-two pixels a step.
+std::int32_t NextPairFlat(const std::uint8_t* p, std::int32_t i, std::int32_t n) {
+  const Lanes zero{};
+  const auto pairs = [&](std::int32_t at) {
+    const Lanes here = LoadLanes(p + at);
+    return reinterpret_cast<Lanes>(here == LoadLanes(p + at + 1)) & reinterpret_cast<Lanes>(here != zero);
+  };
+  for (; i + 2 * kBandWidth < n; i += 2 * kBandWidth) {
+    const Lanes first = pairs(i);
+    const Lanes second = pairs(i + kBandWidth);
+    if (HighBits(first | second) == 0) continue;
+    const std::uint32_t bits = HighBits(first) | HighBits(second) << kBandWidth;
+    return i + std::countr_zero(bits);
+  }
+  for (; i + 1 < n; ++i) {
+    if (p[i] != 0 && p[i] == p[i + 1]) return i;
+  }
+  return n;
+}
+
+// Lists the runs of two pixels or more of every row; false when the list has no room for them. The canvas is
+// searched for pairs as one line, and a pair across a row's end is passed over.
+bool ListRowStretches(const Extraction& x, StretchList& list) {
+  const std::uint8_t* const p = x.Canvas;
+  const std::int32_t total = x.Width * x.Height;
+  std::int32_t row = 0;
+  std::int32_t rowEnd = x.Width;
+  for (std::int32_t i = NextPairFlat(p, 0, total); i < total;) {
+    while (i >= rowEnd) {
+      ++row;
+      rowEnd += x.Width;
+    }
+    if (i + 1 == rowEnd) {
+      // The pair spans two rows: the next row starts a run.
+      i = NextPairFlat(p, i + 1, total);
+      continue;
+    }
+    const std::uint8_t color = p[i];
+    const std::int32_t j = RunEnd(p, i + 2, rowEnd, color);
+    if (list.Count == list.Capacity) return false;
+    list[list.Count++] = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(i - (rowEnd - x.Width)),
+                          static_cast<std::uint16_t>(j - i), color};
+    i = NextPairFlat(p, j, total);
+  }
+  return true;
+}
+
+// The sweep at threshold 0 once the stretches are done: every pixel left is a run of its own, taken in storage
+// order, which is row by row from the left.
+Error ClearSingles(Extraction& x) {
+  std::uint8_t* const p = x.Canvas;
+  const std::int32_t total = x.Width * x.Height;
+  std::int32_t row = 0;
+  std::int32_t rowStart = 0;
+  const auto emit = [&](std::int32_t i) -> Error {
+    while (i >= rowStart + x.Width) {
+      ++row;
+      rowStart += x.Width;
+    }
+    const std::int32_t column = i - rowStart;
+    DWG2SLD_TRY(EmitRow(x, row, column, column, p[i]));
+    p[i] = 0;
+    return kOk;
+  };
+  const Lanes zero{};
+  std::int32_t i = 0;
+  for (; i + kBandWidth <= total; i += kBandWidth) {
+    if (i + kBlankStep <= total && AllZero(OrOfFour(p + i))) {
+      i += kBlankStep - kBandWidth;
+      continue;
+    }
+    for (std::uint32_t set = ~HighBits(reinterpret_cast<Lanes>(LoadLanes(p + i) == zero)) & 0xFFFF; set != 0;
+         set &= set - 1) {
+      DWG2SLD_TRY(emit(i + std::countr_zero(set)));
+    }
+  }
+  for (; i < total; ++i) {
+    if (p[i] != 0) DWG2SLD_TRY(emit(i));
+  }
+  return kOk;
+}
+
+// Scratch of the band scans: an entry for each row where runs end, and the lengths of those runs.
+struct BandScratch {
+  std::uint32_t* Ends;    // the row (high 16 bits) and the columns whose runs end in it (low 16 bits)
+  std::uint8_t* Lengths;  // each run's pixels beyond its first, up to 255, entry by entry in column order
+};
+
+// Lists the runs of two pixels or more of the sixteen columns from c on, but for the first skip of them, column
+// by column and in each from the top down; false when the list has no room for them. The band is read row by
+// row, as in ScanBand.
+bool ListBandStretches(const Extraction& x, std::int32_t c, std::int32_t skip, StretchList& list,
+                       const BandScratch& scratch) {
+  const std::uint8_t* const top = x.Canvas + c;
+  const std::int64_t stride = x.Width;
+  const std::int32_t n = x.Height;
+  const std::uint32_t kept = 0xFFFFu >> skip << skip;
+  std::int32_t endCount = 0;
+  std::int32_t lengthCount = 0;
+  std::int32_t inColumn[kBandWidth] = {};
+  const Lanes zero{};
+  Lanes previous = LoadLanes(top);
+  Lanes pairs{};  // pixels of each column's open run beyond its first, up to 255; 0 in a run of colour 0
+  auto previousBlank = reinterpret_cast<Lanes>(previous == zero);
+  const auto close = [&](const Lanes ended, std::int32_t lastRow) {
+    const std::uint32_t mask = HighBits(reinterpret_cast<Lanes>(pairs != zero) & ended) & kept;
+    if (mask == 0) return;
+    scratch.Ends[endCount++] = static_cast<std::uint32_t>(lastRow) << 16 | mask;
+    for (std::uint32_t m = mask; m != 0; m &= m - 1) {
+      const std::int32_t k = std::countr_zero(m);
+      scratch.Lengths[lengthCount++] = pairs[k];
+      ++inColumn[k];
+    }
+  };
+  const std::uint8_t* p = top + stride;
+  for (std::int32_t r = 1; r < n; ++r, p += stride) {
+    const Lanes row = LoadLanes(p);
+    const auto same = reinterpret_cast<Lanes>(row == previous);
+    if (HighBits(same) == 0xFFFF) {
+      pairs = AddOneSaturated(pairs) & ~previousBlank;
+      continue;
+    }
+    close(~same, r - 1);
+    pairs = AddOneSaturated(pairs) & same & ~previousBlank;
+    previous = row;
+    previousBlank = reinterpret_cast<Lanes>(row == zero);
+  }
+  close(~zero, n - 1);
+
+  // The runs were noted row by row; they go into the list column by column.
+  if (lengthCount > list.Capacity - list.Count) return false;
+  std::int32_t place[kBandWidth];
+  for (std::int32_t k = 0, at = list.Count; k < kBandWidth; ++k) {
+    place[k] = at;
+    at += inColumn[k];
+  }
+  const std::uint8_t* length = scratch.Lengths;
+  for (std::int32_t e = 0; e < endCount; ++e) {
+    const auto last = static_cast<std::int32_t>(scratch.Ends[e] >> 16);
+    for (std::uint32_t mask = scratch.Ends[e] & 0xFFFF; mask != 0; mask &= mask - 1) {
+      const std::int32_t k = std::countr_zero(mask);
+      const std::uint8_t* const column = top + k;
+      const std::uint8_t color = column[last * stride];
+      std::int32_t first = last - *length;
+      if (*length++ == 255) {
+        // Counted up to its cap: the run may begin further up.
+        while (first > 0 && column[(first - 1) * stride] == color) --first;
+      }
+      list[place[k]++] = {static_cast<std::uint16_t>(c + k), static_cast<std::uint16_t>(first),
+                          static_cast<std::uint16_t>(last - first + 1), color};
+    }
+  }
+  list.Count += lengthCount;
+  return true;
+}
+
+// One sweep over the stretches of one direction at a threshold of 1 or more: each run left in a stretch whose
+// bound is above threshold is emitted and cleared if it is longer than threshold, and the stretch gets the exact
+// length of its longest run left as its bound.
+template <bool kRows>
+Error SweepStretches(Extraction& x, StretchList& list, std::int32_t threshold) {
+  const std::int64_t step = kRows ? 1 : x.Width;
+  const Lanes least = Lanes{} + static_cast<std::uint8_t>(threshold);
+  for (std::int32_t group = 0; group < list.Count; group += kBandWidth) {
+    for (std::uint32_t due = HighBits(reinterpret_cast<Lanes>(LoadLanes(list.Bounds + group) > least)); due != 0;
+         due &= due - 1) {
+      const std::int32_t s = group + std::countr_zero(due);
+      const Stretch stretch = list[s];
+      std::uint8_t* const line = kRows ? x.Canvas + std::int64_t{stretch.Line} * x.Width : x.Canvas + stretch.Line;
+      const std::int32_t end = stretch.Start + stretch.Length;
+      std::int32_t longest = 0;
+      for (std::int32_t i = stretch.Start; i < end;) {
+        if (line[i * step] == 0) {
+          ++i;
+          continue;
+        }
+        std::int32_t j = i + 1;
+        if constexpr (kRows) {
+          j = RunEnd(line, j, end, stretch.Color);
+        } else {
+          while (j < end && line[j * step] != 0) ++j;
+        }
+        if (j - i > threshold) {
+          if constexpr (kRows) {
+            DWG2SLD_TRY(EmitRow(x, stretch.Line, i, j - 1, stretch.Color));
+            std::memset(line + i, 0, static_cast<std::size_t>(j - i));
+          } else {
+            DWG2SLD_TRY(EmitColumn(x, stretch.Line, i, j - 1, stretch.Color));
+            for (std::int32_t k = i; k < j; ++k) line[k * step] = 0;
+          }
+        } else {
+          longest = std::max(longest, j - i);
+        }
+        i = j;
+      }
+      list.Bounds[s] = CappedBound(longest);
+    }
+  }
+  return kOk;
+}
+
+// The sum of the sixteen lanes.
+std::int32_t LaneSum(Lanes lanes) {
+#if defined(__SSE2__)
+  const __m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(lanes), _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+#else
+  std::int32_t sum = 0;
+  for (std::int32_t k = 0; k < kBandWidth; ++k) sum += lanes[k];
+  return sum;
+#endif
+}
+
+// Whether at most a quarter of the n pixels at p are other than 0. The blank ones are counted a block at a time,
+// and the count stops once too few of them are left to come.
+bool MostlyBlank(const std::uint8_t* p, std::int32_t n) {
+  const std::int32_t needed = n - n / 4;
+  // Sixteen counts of blank pixels, one a lane, each counted up to 255 at most before they are added up.
+  constexpr std::int32_t kBlockSteps = 255;
+  std::int32_t blank = 0;
+  std::int32_t i = 0;
+  while (n - i >= kBandWidth) {
+    const std::int32_t steps = std::min(kBlockSteps, (n - i) / kBandWidth);
+    Lanes counts{};
+    for (const std::uint8_t* const end = p + i + steps * kBandWidth; p + i != end; i += kBandWidth)
+      counts -= reinterpret_cast<Lanes>(LoadLanes(p + i) == Lanes{});
+    blank += LaneSum(counts);
+    if (blank + (n - i) < needed) return false;
+  }
+  for (; i < n; ++i) blank += p[i] == 0 ? 1 : 0;
+  return blank >= needed;
+}
+
+enum class Listing { kSwept, kNoRoom };
+
+constexpr std::size_t kSmallListRoom = 16 * 1024;   // bytes of stack for the lists of a small preview
+constexpr std::size_t kLargeListRoom = 192 * 1024;  // and for those of any other that is swept by its stretches
+
+// The nine passes over the stretches of a canvas at least a band wide and at most kMaxListedRows high, with
+// kRoomBytes of stack for the lists; kNoRoom, with the canvas untouched, when its stretches do not fit.
+template <std::size_t kRoomBytes>
+[[gnu::noinline]] Listing ExtractListed(ConversionContext& context, Error* error) {
+  const BitmapGeometry& g = context.Geometry;
+  alignas(16) std::uint8_t bytes[kRoomBytes];
+  Room room(bytes, bytes + kRoomBytes);
+  const auto height = static_cast<std::size_t>(g.Height);
+  const BandScratch scratch{room.TakeBottom<std::uint32_t>(height), room.TakeBottom<std::uint8_t>(height * kBandWidth)};
+  if (scratch.Ends == nullptr || scratch.Lengths == nullptr) return Listing::kNoRoom;
+  Extraction x{context, context.Canvas, g.Width, g.Height, g.OffsetX, g.OffsetY, nullptr, nullptr, 0, 0, nullptr};
+  StretchList rows = StartList(room);
+  if (!ListRowStretches(x, rows)) return Listing::kNoRoom;
+  FinishList(room, rows);
+  StretchList columns = StartList(room);
+  for (std::int32_t c = 0; c < x.Width; c += kBandWidth) {
+    const std::int32_t band = std::min(c, x.Width - kBandWidth);
+    if (!ListBandStretches(x, band, c - band, columns, scratch)) return Listing::kNoRoom;
+  }
+  FinishList(room, columns);
+  *error = [&]() -> Error {
+    for (int threshold = kFirstRunThreshold; threshold > 0; threshold = NextThreshold(threshold)) {
+      DWG2SLD_TRY(SweepStretches<true>(x, rows, threshold));
+      DWG2SLD_TRY(SweepStretches<false>(x, columns, threshold));
+    }
+    return ClearSingles(x);
+  }();
+  return Listing::kSwept;
+}
+
 // The nine passes with per-line bounds, for canvases of at most kLines rows and columns in all, and, when they
 // are a band wide or more, at most kBandRows rows.
 template <std::int64_t kLines, std::int32_t kBandRows>
@@ -506,6 +866,13 @@ Error ExtractRuns(ConversionContext& context) {
       DWG2SLD_TRY(PlainSweep<false>(context, threshold));
     }
     return kOk;
+  }
+  if (g.Width >= kBandWidth && g.Height <= kMaxListedRows && MostlyBlank(context.Canvas, g.Width * g.Height)) {
+    // A line drawing on a blank ground has few runs, and those short: its sweeps go over the runs, not the
+    // lines. The lists of most previews fit in a few pages; others get more room.
+    Error error;
+    if (ExtractListed<kSmallListRoom>(context, &error) == Listing::kSwept) return error;
+    if (ExtractListed<kLargeListRoom>(context, &error) == Listing::kSwept) return error;
   }
   // Most previews are small enough for small tables, which keep the run's stack to pages it has touched anyway.
   constexpr std::int32_t kSmallLines = 1024;
