@@ -11,10 +11,25 @@ using fixtures::BitmapSpec;
 using fixtures::Bytes;
 using fixtures::Rgb;
 
-enum class Pattern { Checkerboard, HorizontalStripes, VerticalStripes, Solid, Noise };
+enum class Pattern { Checkerboard, HorizontalStripes, VerticalStripes, Solid, Noise, LineDrawing };
 
 // Palette index of the pixel in row y, column x (both from 0); index 0 is the background, never drawn.
-std::uint8_t PatternIndex(Pattern pattern, int x, int y, std::mt19937& random) {
+// A line drawing as previews mostly are, on a ground of palette index 0: a frame, two diagonals, three circles
+// about the middle and a hatched corner.
+std::uint8_t LineDrawingIndex(int x, int y, int width, int height) {
+  if (x == 4 || y == 4 || x == width - 5 || y == height - 5) return 1;
+  if (x * height / width == y || x * height / width == height - 1 - y) return 2;
+  const int dx = 2 * x - width;
+  const int dy = 2 * y - height;
+  const int distance = dx * dx + dy * dy;  // four times the squared distance from the middle
+  for (const int radius : {30, 60, 90}) {
+    if (distance >= (2 * radius - 1) * (2 * radius - 1) && distance < (2 * radius + 1) * (2 * radius + 1)) return 1;
+  }
+  if (x < width / 4 && y < height / 4 && (x + y) % 8 == 0) return 2;
+  return 0;
+}
+
+std::uint8_t PatternIndex(Pattern pattern, int x, int y, int width, int height, std::mt19937& random) {
   switch (pattern) {
     case Pattern::Checkerboard:
       return static_cast<std::uint8_t>(1 + (x + y) % 2);
@@ -26,6 +41,8 @@ std::uint8_t PatternIndex(Pattern pattern, int x, int y, std::mt19937& random) {
       return 1;
     case Pattern::Noise:
       return static_cast<std::uint8_t>(1 + random() % 255);
+    case Pattern::LineDrawing:
+      return LineDrawingIndex(x, y, width, height);
   }
   return 0;
 }
@@ -48,7 +65,8 @@ BenchDrawing PatternDrawing(const std::string& name, Pattern pattern, int width,
   std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(static_cast<std::size_t>(width)));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
-      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = PatternIndex(pattern, x, y, random);
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          PatternIndex(pattern, x, y, width, height, random);
   }
   bitmap.Pixels = fixtures::UncompressedPixels(rows);
   return BenchDrawing{name, width, height, fixtures::DrawingWithBitmap(bitmap)};
@@ -67,6 +85,7 @@ std::vector<BenchDrawing> BenchDrawings() {
   drawings.push_back(PatternDrawing("noise", Pattern::Noise, kWorstWidth, kWorstHeight));
   drawings.push_back(PatternDrawing("tall_checkerboard", Pattern::Checkerboard, 64, 1023));
   drawings.push_back(PatternDrawing("tall_noise", Pattern::Noise, 64, 1023));
+  drawings.push_back(PatternDrawing("lines", Pattern::LineDrawing, kWorstWidth, kWorstHeight));
   return drawings;
 }
 

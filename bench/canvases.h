@@ -20,7 +20,8 @@ inline constexpr int kWorstWidth = 256;
 inline constexpr int kWorstHeight = 255;
 
 // house, house_rle, then the worst cases: checkerboard, horizontal and vertical stripes, solid, noise, each
-// kWorstWidth x kWorstHeight, and a tall checkerboard and noise of 64 x 1023.
+// kWorstWidth x kWorstHeight, a tall checkerboard and noise of 64 x 1023; and a line drawing of the largest size,
+// the common kind of preview.
 std::vector<BenchDrawing> BenchDrawings();
 
 // The drawing of that name; an empty one for an unknown name.

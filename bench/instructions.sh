@@ -23,7 +23,7 @@ count() {
     $exclude "$1" "$3" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 
-drawings="house house_rle checkerboard hstripes vstripes solid noise tall_checkerboard tall_noise"
+drawings="house house_rle checkerboard hstripes vstripes solid noise tall_checkerboard tall_noise lines"
 echo "Instructions of one conversion (RunConverter), per pixel; ref = plain reference sweep linked in, fast = ours;"
 echo "own = without the in-memory platform's work; extract = ExtractRuns alone (with AddVector)."
 printf '%-17s %6s %6s | %10s %10s %6s %6s %5s | %8s %8s %5s | %9s %9s %5s\n' drawing pixels vectors \
