@@ -300,6 +300,33 @@ Error SweepRows(Extraction& x, std::int32_t threshold) {
   return kOk;
 }
 
+// Reads the sixteen columns from top on, side by side, row by row, n rows stride apart, and calls
+// close(ended, lastRow, pairs, blank) wherever runs end: ended marks the columns whose runs end in lastRow, pairs
+// holds the pixels of each column's run beyond its first, up to 255, and 0 in a run of colour 0, and blank marks
+// the columns whose run is of colour 0.
+template <typename Close>
+void ScanBandRows(const std::uint8_t* const top, const std::int64_t stride, const std::int32_t n, Close&& close) {
+  const Lanes zero{};
+  Lanes previous = LoadLanes(top);
+  Lanes pairs{};
+  auto previousBlank = reinterpret_cast<Lanes>(previous == zero);
+  const std::uint8_t* p = top + stride;
+  for (std::int32_t r = 1; r < n; ++r, p += stride) {
+    const Lanes row = LoadLanes(p);
+    const auto same = reinterpret_cast<Lanes>(row == previous);
+    if (HighBits(same) == 0xFFFF) {
+      // A row like the one before, a blank one after a blank one above all: no run closes, each grows.
+      pairs = AddOneSaturated(pairs) & ~previousBlank;
+      continue;
+    }
+    close(~same, r - 1, pairs, previousBlank);
+    pairs = AddOneSaturated(pairs) & same & ~previousBlank;
+    previous = row;
+    previousBlank = reinterpret_cast<Lanes>(row == zero);
+  }
+  close(~zero, n - 1, pairs, previousBlank);
+}
+
 // Sixteen columns from c on, side by side, at a threshold of 1 or more: emits and clears each run longer than
 // threshold, column by column, and gives each column the exact length of its longest run left as its bound.
 // The band is read row by row; the rows where some column's run closes long enough are noted, and the runs
@@ -312,17 +339,12 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
   std::uint32_t* const ends = x.BandEnds;
   std::int32_t endCount = 0;
   std::uint32_t endColumns = 0;
-  const Lanes zero{};
-  const Lanes least = zero + static_cast<std::uint8_t>(threshold);  // pixels beyond the first that a run must have
-  Lanes previous;
-  std::memcpy(&previous, top, sizeof previous);
-  Lanes pairs{};  // pixels of each column's open run beyond its first, up to 255; 0 in a run of colour 0
-  Lanes left{};   // length of the longest run of a colour other than 0 that stays
-  auto previousBlank = reinterpret_cast<Lanes>(previous == zero);
-  const auto close = [&](const Lanes ended, std::int32_t lastRow) {
+  const Lanes least = Lanes{} + static_cast<std::uint8_t>(threshold);  // pixels beyond the first a run must have
+  Lanes left{};  // length of the longest run of a colour other than 0 that stays
+  ScanBandRows(top, stride, n, [&](const Lanes ended, std::int32_t lastRow, const Lanes pairs, const Lanes blank) {
     // Runs of colour 0 have no pairs, and threshold is 1 or more: they are never taken.
     const auto taken = reinterpret_cast<Lanes>(pairs >= least) & ended;
-    const Lanes stays = ended & ~(taken | previousBlank);
+    const Lanes stays = ended & ~(taken | blank);
     const Lanes length = (pairs + 1) & stays;  // below threshold where a run stays, so no wrap
     left = left > length ? left : length;
     const std::uint32_t mask = HighBits(taken);
@@ -330,23 +352,7 @@ Error ScanBand(Extraction& x, std::int32_t c, std::int32_t threshold) {
       ends[endCount++] = static_cast<std::uint32_t>(lastRow) << 16 | mask;
       endColumns |= mask;
     }
-  };
-  const std::uint8_t* p = top + stride;
-  for (std::int32_t r = 1; r < n; ++r, p += stride) {
-    Lanes row;
-    std::memcpy(&row, p, sizeof row);
-    const auto same = reinterpret_cast<Lanes>(row == previous);
-    if (HighBits(same) == 0xFFFF) {
-      // A row like the one before, a blank one after a blank one above all: no run closes, each grows.
-      pairs = AddOneSaturated(pairs) & ~previousBlank;
-      continue;
-    }
-    close(~same, r - 1);
-    pairs = AddOneSaturated(pairs) & same & ~previousBlank;
-    previous = row;
-    previousBlank = reinterpret_cast<Lanes>(row == zero);
-  }
-  close(~zero, n - 1);
+  });
   for (std::int32_t k = 0; k < kBandWidth; ++k) x.ColumnBound[c + k] = left[k];
 
   // The runs, column by column and in each column from the top down.
@@ -655,8 +661,7 @@ struct BandScratch {
 };
 
 // Lists the runs of two pixels or more of the sixteen columns from c on, but for the first skip of them, column
-// by column and in each from the top down; false when the list has no room for them. The band is read row by
-// row, as in ScanBand.
+// by column and in each from the top down; false when the list has no room for them.
 bool ListBandStretches(const Extraction& x, std::int32_t c, std::int32_t skip, StretchList& list,
                        const BandScratch& scratch) {
   const std::uint8_t* const top = x.Canvas + c;
@@ -666,12 +671,8 @@ bool ListBandStretches(const Extraction& x, std::int32_t c, std::int32_t skip, S
   std::int32_t endCount = 0;
   std::int32_t lengthCount = 0;
   std::int32_t inColumn[kBandWidth] = {};
-  const Lanes zero{};
-  Lanes previous = LoadLanes(top);
-  Lanes pairs{};  // pixels of each column's open run beyond its first, up to 255; 0 in a run of colour 0
-  auto previousBlank = reinterpret_cast<Lanes>(previous == zero);
-  const auto close = [&](const Lanes ended, std::int32_t lastRow) {
-    const std::uint32_t mask = HighBits(reinterpret_cast<Lanes>(pairs != zero) & ended) & kept;
+  ScanBandRows(top, stride, n, [&](const Lanes ended, std::int32_t lastRow, const Lanes pairs, const Lanes) {
+    const std::uint32_t mask = HighBits(reinterpret_cast<Lanes>(pairs != Lanes{}) & ended) & kept;
     if (mask == 0) return;
     scratch.Ends[endCount++] = static_cast<std::uint32_t>(lastRow) << 16 | mask;
     for (std::uint32_t m = mask; m != 0; m &= m - 1) {
@@ -679,21 +680,7 @@ bool ListBandStretches(const Extraction& x, std::int32_t c, std::int32_t skip, S
       scratch.Lengths[lengthCount++] = pairs[k];
       ++inColumn[k];
     }
-  };
-  const std::uint8_t* p = top + stride;
-  for (std::int32_t r = 1; r < n; ++r, p += stride) {
-    const Lanes row = LoadLanes(p);
-    const auto same = reinterpret_cast<Lanes>(row == previous);
-    if (HighBits(same) == 0xFFFF) {
-      pairs = AddOneSaturated(pairs) & ~previousBlank;
-      continue;
-    }
-    close(~same, r - 1);
-    pairs = AddOneSaturated(pairs) & same & ~previousBlank;
-    previous = row;
-    previousBlank = reinterpret_cast<Lanes>(row == zero);
-  }
-  close(~zero, n - 1);
+  });
 
   // The runs were noted row by row; they go into the list column by column.
   if (lengthCount > list.Capacity - list.Count) return false;
