@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times dwg2sld against the floor program side by side with hyperfine: the floor reads as many bytes of the
 # drawing and writes as many bytes of slide as the conversion does, and nothing else. Prints both medians,
-# their ratio, and the peak memory (maximum resident set) of each.
+# their ratio, the middle half of each one's times, and the peak memory (maximum resident set) of each.
 #
 # usage: [ROUNDS=10] [RUNS=300] bench/compare.sh [BUILD_DIR]   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
 # Needs hyperfine, strace and GNU time (Debian packages hyperfine, strace, time).
@@ -50,6 +50,10 @@ for drawing in $drawings; do
   done
   program_median=$(sort -g program.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
   floor_median=$(sort -g floor.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+  # The middle half of each program's times: how far a median can be trusted.
+  quartiles() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f-%.1fus", v[int(NR / 4) + 1] * 1e6, v[int(NR * 3 / 4)] * 1e6 }'; }
+  program_spread=$(quartiles program.times)
+  floor_spread=$(quartiles floor.times)
   rss_program=$(/usr/bin/time -f %M "$program" in.dwg out.sld 2>&1 >/dev/null | tail -1)
   rss_floor=$(/usr/bin/time -f %M "$floor" in.dwg "$read_bytes" floor.sld "$written_bytes" 2>&1 >/dev/null | tail -1)
   cd - >/dev/null
@@ -57,4 +61,5 @@ for drawing in $drawings; do
     -v rp="$rss_program" -v rf="$rss_floor" 'BEGIN {
       printf "%-34s %6d %7d | %8.1fus %8.1fus %6.3f | %6dKiB %6dKiB %6dKiB\n",
         d, r, w, p * 1e6, f * 1e6, p / f, rp, rf, rp - rf }'
+  echo "    middle half of the times: dwg2sld $program_spread, floor $floor_spread"
 done
