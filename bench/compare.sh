@@ -2,16 +2,19 @@
 # Times dwg2sld against the floor program side by side with hyperfine: the floor reads as many bytes of the
 # drawing and writes as many bytes of slide as the conversion does, and nothing else. Prints both medians,
 # their ratio, the middle half of each one's times, and the peak memory (maximum resident set) of each.
+# Beside them runs the sequence program, which makes the conversion's system calls without its work: dwg2sld
+# against it is the cost of the conversion itself, it against the floor that of the calls the run makes.
 #
 # usage: [ROUNDS=10] [RUNS=300] bench/compare.sh [BUILD_DIR]   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
 # Needs hyperfine, strace and GNU time (Debian packages hyperfine, strace, time).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-rounds=${ROUNDS:-10}  # rounds of both programs in turn
+rounds=${ROUNDS:-10}  # rounds of the programs in turn
 runs=${RUNS:-300}     # runs of each program in a round
 program=$(realpath "$build/dwg2sld")
 floor=$(realpath "$build/bench/dwg2sld_floor")
+sequence=$(realpath "$build/bench/dwg2sld_sequence")
 for tool in hyperfine strace /usr/bin/time jq; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
@@ -22,44 +25,54 @@ drawings="examples/house.dwg examples/house_rle.dwg"
 # The largest preview among the real drawings beside the checkout, when they are there.
 [ -f ../shared/corpus/example_r13.dwg ] && drawings="$drawings ../shared/corpus/example_r13.dwg"
 
-printf '%-34s %6s %7s | %10s %10s %6s | %8s %8s %8s\n' drawing read written dwg2sld floor ratio \
-  rss_prog rss_flr rss_diff
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# The middle half of a program's times: how far its median can be trusted.
+quartiles() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f-%.1fus", v[int(NR / 4) + 1] * 1e6, v[int(NR * 3 / 4)] * 1e6 }'; }
+
+printf '%-34s %6s %7s | %10s %10s %6s | %10s %6s | %8s %8s %8s\n' drawing read written dwg2sld floor ratio \
+  sequence ratio rss_prog rss_flr rss_diff
 for drawing in $drawings; do
   cp "$drawing" "$work/in.dwg"
   cd "$work"
-  # What the conversion reads and writes: the sum of its reads, and the slide it leaves.
-  # (Only reads of the drawing count: the file time stamp also reads the time zone file.)
-  strace -qq -e trace=openat,read,close -o reads.log "$program" in.dwg out.sld >/dev/null
-  read_bytes=$(awk '
-    /^openat\(.*"in.dwg"/ { fd = $NF }
-    /^read\(/ { split($0, a, /[(,]/); if (a[2] == fd) s += $NF }
-    /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
-    END { print s + 0 }' reads.log)
+  # What the conversion reads and writes: its reads of the drawing (the file time stamp also reads the time zone
+  # file, which does not count) and its writes of the slide, each one's size, and the slide it leaves.
+  strace -qq -e trace=openat,read,write,close -o calls.log "$program" in.dwg out.sld >/dev/null
+  sizes() {
+    awk -v name="$1" -v call="$2" '
+      $0 ~ "^openat\\(.*\"" name { fd = $NF }
+      $0 ~ "^" call "\\(" { split($0, a, /[(,]/); if (a[2] == fd) { list = list sep $NF; sep = "," } }
+      /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
+      END { print list }' calls.log
+  }
+  reads=$(sizes 'in\\.dwg' read)
+  writes=$(sizes '\\.dwg2sld-' write)
+  read_bytes=$(echo "$reads" | tr , '\n' | awk '{ s += $1 } END { print s + 0 }')
   written_bytes=$(wc -c <out.sld)
-  # Rounds of both programs in turn, so that a drift of the machine's speed weighs on both alike; the medians
-  # are taken over the runs of all rounds.
+  # Rounds of the programs in turn, so that a drift of the machine's speed weighs on all alike; the medians are
+  # taken over the runs of all rounds.
   : >program.times
   : >floor.times
+  : >sequence.times
   round=0
   while [ "$round" -lt "$rounds" ]; do
     hyperfine -N --style none --warmup 20 --runs "$runs" --export-json times.json \
-      "$program in.dwg out.sld" "$floor in.dwg $read_bytes floor.sld $written_bytes" >/dev/null 2>&1
+      "$program in.dwg out.sld" "$floor in.dwg $read_bytes floor.sld $written_bytes" \
+      "$sequence in.dwg sequence.sld $reads $writes" >/dev/null 2>&1
     jq '.results[0].times[]' times.json >>program.times
     jq '.results[1].times[]' times.json >>floor.times
+    jq '.results[2].times[]' times.json >>sequence.times
     round=$((round + 1))
   done
-  program_median=$(sort -g program.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
-  floor_median=$(sort -g floor.times | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
-  # The middle half of each program's times: how far a median can be trusted.
-  quartiles() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f-%.1fus", v[int(NR / 4) + 1] * 1e6, v[int(NR * 3 / 4)] * 1e6 }'; }
-  program_spread=$(quartiles program.times)
-  floor_spread=$(quartiles floor.times)
+  program_median=$(median program.times)
+  floor_median=$(median floor.times)
+  sequence_median=$(median sequence.times)
+  spreads="dwg2sld $(quartiles program.times), floor $(quartiles floor.times), sequence $(quartiles sequence.times)"
   rss_program=$(/usr/bin/time -f %M "$program" in.dwg out.sld 2>&1 >/dev/null | tail -1)
   rss_floor=$(/usr/bin/time -f %M "$floor" in.dwg "$read_bytes" floor.sld "$written_bytes" 2>&1 >/dev/null | tail -1)
   cd - >/dev/null
   awk -v d="$drawing" -v r="$read_bytes" -v w="$written_bytes" -v p="$program_median" -v f="$floor_median" \
-    -v rp="$rss_program" -v rf="$rss_floor" 'BEGIN {
-      printf "%-34s %6d %7d | %8.1fus %8.1fus %6.3f | %6dKiB %6dKiB %6dKiB\n",
-        d, r, w, p * 1e6, f * 1e6, p / f, rp, rf, rp - rf }'
-  echo "    middle half of the times: dwg2sld $program_spread, floor $floor_spread"
+    -v s="$sequence_median" -v rp="$rss_program" -v rf="$rss_floor" 'BEGIN {
+      printf "%-34s %6d %7d | %8.1fus %8.1fus %6.3f | %8.1fus %6.3f | %6dKiB %6dKiB %6dKiB\n",
+        d, r, w, p * 1e6, f * 1e6, p / f, s * 1e6, p / s, rp, rf, rp - rf }'
+  echo "    middle half of the times: $spreads"
 done
