@@ -29,6 +29,15 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) /
 # The middle half of a program's times: how far its median can be trusted.
 quartiles() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f-%.1fus", v[int(NR / 4) + 1] * 1e6, v[int(NR * 3 / 4)] * 1e6 }'; }
 
+# The sizes of the calls named (read or write) on the file whose name matches, comma-separated, from calls.log.
+sizes() {
+  awk -v name="$1" -v call="$2" '
+    $0 ~ "^openat\\(.*\"" name { fd = $NF }
+    $0 ~ "^" call "\\(" { split($0, a, /[(,]/); if (a[2] == fd) { list = list sep $NF; sep = "," } }
+    /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
+    END { print list }' calls.log
+}
+
 printf '%-34s %6s %7s | %10s %10s %6s | %10s %6s | %8s %8s %8s\n' drawing read written dwg2sld floor ratio \
   sequence ratio rss_prog rss_flr rss_diff
 for drawing in $drawings; do
@@ -37,13 +46,6 @@ for drawing in $drawings; do
   # What the conversion reads and writes: its reads of the drawing (the file time stamp also reads the time zone
   # file, which does not count) and its writes of the slide, each one's size, and the slide it leaves.
   strace -qq -e trace=openat,read,write,close -o calls.log "$program" in.dwg out.sld >/dev/null
-  sizes() {
-    awk -v name="$1" -v call="$2" '
-      $0 ~ "^openat\\(.*\"" name { fd = $NF }
-      $0 ~ "^" call "\\(" { split($0, a, /[(,]/); if (a[2] == fd) { list = list sep $NF; sep = "," } }
-      /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
-      END { print list }' calls.log
-  }
   reads=$(sizes 'in\\.dwg' read)
   writes=$(sizes '\\.dwg2sld-' write)
   read_bytes=$(echo "$reads" | tr , '\n' | awk '{ s += $1 } END { print s + 0 }')

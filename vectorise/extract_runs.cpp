@@ -240,6 +240,12 @@ void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_
     const std::uint64_t rowPart = SingleRecordRow(y);
     const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
     for (; i + kWordBytes <= n; i += kWordBytes) {
+      // The record of the first pixel marked in set, from the word's first eight bytes less its colour, head.
+      const auto storeSingle = [&](std::uint64_t head, Word set) {
+        const std::int32_t k = FirstMarked(set);
+        StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
+        StoreLe16(record + 8, toY);
+      };
       const Word pixels = LoadWord(p + i);
       if (pixels == 0) continue;
       Word set = NonZeroBytes(pixels);
@@ -252,19 +258,15 @@ void StoreEightSingles(std::uint8_t* record, const std::uint8_t* p, std::uint64_
           continue;
         }
         do {
-          const std::int32_t k = FirstMarked(set);
+          storeSingle(head, set);
           set &= set - 1;
-          StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
-          StoreLe16(record + 8, toY);
           record += kVectorRecordSize;
         } while (set != 0);
         continue;
       }
       do {
-        const std::int32_t k = FirstMarked(set);
+        storeSingle(head, set);
         set &= set - 1;
-        StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
-        StoreLe16(record + 8, toY);
         DWG2SLD_TRY(next());
       } while (set != 0);
     }
@@ -574,17 +576,10 @@ bool AllZero(Lanes lanes) { return HighBits(reinterpret_cast<Lanes>(lanes == Lan
 // The position of the next pair of equal pixels other than 0 from i on in the n at p, or n; like NextPair
 // without the pixels passed, thirty-two pixels a step.
 std::int32_t NextPairFlat(const std::uint8_t* p, std::int32_t i, std::int32_t n) {
-  const Lanes zero{};
-  const auto pairs = [&](std::int32_t at) {
-    const Lanes here = LoadLanes(p + at);
-    return reinterpret_cast<Lanes>(here == LoadLanes(p + at + 1)) & reinterpret_cast<Lanes>(here != zero);
-  };
   for (; i + 2 * kBandWidth < n; i += 2 * kBandWidth) {
-    const Lanes first = pairs(i);
-    const Lanes second = pairs(i + kBandWidth);
-    if (HighBits(first | second) == 0) continue;
-    const std::uint32_t bits = HighBits(first) | HighBits(second) << kBandWidth;
-    return i + std::countr_zero(bits);
+    const std::uint32_t bits = PairBits(LoadLanes(p + i), LoadLanes(p + i + 1)) |
+                               PairBits(LoadLanes(p + i + kBandWidth), LoadLanes(p + i + kBandWidth + 1)) << kBandWidth;
+    if (bits != 0) return i + std::countr_zero(bits);
   }
   for (; i + 1 < n; ++i) {
     if (p[i] != 0 && p[i] == p[i + 1]) return i;
