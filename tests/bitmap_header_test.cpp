@@ -59,6 +59,11 @@ struct FrameCase {
   int PaddedWidth, PaddedHeight, OffsetX, OffsetY;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) {
+  *out << c.Width << "x" << c.Height << " in a frame of " << c.PaddedWidth << "x" << c.PaddedHeight << " at "
+       << c.OffsetX << "," << c.OffsetY;
+}
+
 class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameTest, SlideHasTheFrameAndShowsThePictureInIt) {

@@ -27,6 +27,13 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
 
 const std::filesystem::path kCorpus = std::filesystem::path(DWG2SLD_SOURCE_DIR) / ".." / "shared" / "corpus";
 
+// Why a corpus test is skipped: the drawing it converts is not where the corpus would be.
+std::string NoCorpusDrawing(const char* file) {
+  return "no corpus drawing " + (kCorpus / file).lexically_normal().string() +
+         ": the real drawings are read from shared/corpus beside the checkout when it is there; it is not part of "
+         "the repository";
+}
+
 // The frame size that sldtoppm renders a slide at, read from its PPM header; nothing when it complains or is
 // not installed.
 struct Rendering {
@@ -37,6 +44,8 @@ struct Rendering {
 };
 
 bool HaveSldtoppm() { return std::system("command -v sldtoppm >/dev/null 2>&1") == 0; }
+constexpr const char* kNoSldtoppm =
+    "sldtoppm (netpbm) is not installed: the slide is not drawn by it to check its size";
 
 Rendering Render(const Bytes& slide, const std::string& name) {
   Rendering rendering;
@@ -63,7 +72,7 @@ Rendering Render(const Bytes& slide, const std::string& name) {
 
 // sldtoppm draws a slide on HighX + 1 by HighY + 1 pixels: a slide of 799 by 599 renders at 800 by 600.
 TEST(Sldtoppm, RendersTheExtentsPlusOne) {
-  if (!HaveSldtoppm()) GTEST_SKIP() << "sldtoppm is not installed";
+  if (!HaveSldtoppm()) GTEST_SKIP() << kNoSldtoppm;
   fixtures::BitmapSpec preview;
   preview.Width = 160;
   preview.Height = 120;
@@ -93,12 +102,14 @@ struct CorpusDrawing {
   bool Converts;
 };
 
+void PrintTo(const CorpusDrawing& c, std::ostream* out) { *out << c.File; }
+
 class CorpusTest : public ::testing::TestWithParam<CorpusDrawing> {};
 
 TEST_P(CorpusTest, Converts) {
   const CorpusDrawing& c = GetParam();
   const std::optional<Bytes> drawing = ReadFile(kCorpus / c.File);
-  if (!drawing) GTEST_SKIP() << "no corpus drawing " << (kCorpus / c.File).string();
+  if (!drawing) GTEST_SKIP() << NoCorpusDrawing(c.File);
   const fixtures::Conversion run = fixtures::ConvertInMemory(*drawing);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + c.Transcript);
@@ -150,12 +161,14 @@ struct LaterDrawing {
   int Minute;
 };
 
+void PrintTo(const LaterDrawing& c, std::ostream* out) { *out << c.File; }
+
 class CorpusAllReleasesTest : public ::testing::TestWithParam<LaterDrawing> {};
 
 TEST_P(CorpusAllReleasesTest, Converts) {
   const LaterDrawing& c = GetParam();
   const std::optional<Bytes> drawing = ReadFile(kCorpus / c.File);
-  if (!drawing) GTEST_SKIP() << "no corpus drawing " << (kCorpus / c.File).string();
+  if (!drawing) GTEST_SKIP() << NoCorpusDrawing(c.File);
   const fixtures::Conversion run = fixtures::ConvertInMemory(*drawing, std::nullopt, {"--all-releases"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + c.Transcript);
@@ -172,7 +185,7 @@ TEST_P(CorpusAllReleasesTest, Converts) {
   } else {
     const std::optional<Bytes> png = fixtures::PngOfDrawing(*drawing);
     ASSERT_TRUE(png);
-    if (!fixtures::HavePngtopnm()) GTEST_SKIP() << "pngtopnm is not installed";
+    if (!fixtures::HavePngtopnm()) GTEST_SKIP() << fixtures::kNoPngtopnm;
     std::string why;
     const std::optional<fixtures::Picture> picture = fixtures::PngPictureByNetpbm(*png, &why);
     ASSERT_TRUE(picture) << why;

@@ -143,6 +143,8 @@ struct SweepCase {
   Texture Style;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.Width << "x" << c.Height << " " << c.Style.Name; }
+
 class SweepTest : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(SweepTest, MatchesThePlainSweep) {

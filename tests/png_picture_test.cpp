@@ -592,7 +592,7 @@ TEST_P(ColorTest, DrawsTheColourNumbers) {
 
 // netpbm's reading of the same picture, by the same rules, gives the same canvas.
 TEST_P(ColorTest, AgreesWithNetpbm) {
-  if (!fixtures::HavePngtopnm()) GTEST_SKIP() << "pngtopnm is not installed";
+  if (!fixtures::HavePngtopnm()) GTEST_SKIP() << fixtures::kNoPngtopnm;
   const Bytes png = fixtures::BuildPng(GetParam().Picture);
   std::string why;
   const std::optional<fixtures::Picture> expected = fixtures::PngPictureByNetpbm(png, &why);
@@ -784,7 +784,7 @@ TEST(PngPicture, DecodesTheLargestPicture) {
 
 // The line drawing agrees with netpbm's reading of it.
 TEST(PngPicture, LineDrawingAgreesWithNetpbm) {
-  if (!fixtures::HavePngtopnm()) GTEST_SKIP() << "pngtopnm is not installed";
+  if (!fixtures::HavePngtopnm()) GTEST_SKIP() << fixtures::kNoPngtopnm;
   const Bytes png = fixtures::PngLineDrawing(852, 448);
   std::string why;
   const std::optional<fixtures::Picture> expected = fixtures::PngPictureByNetpbm(png, &why);

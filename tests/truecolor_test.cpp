@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,22 @@ constexpr Rgb kBlue{0, 0, 255};       // 5
 constexpr Rgb kWhite{255, 255, 255};  // 7
 constexpr Rgb kBlack{0, 0, 0};        // 7, as black always is
 constexpr Rgb kGray{128, 128, 128};   // 251
+
+// A case's sentence as a test name: its words run together, each begun with a capital.
+std::string TestName(const std::string& sentence) {
+  std::string name;
+  bool wordStart = true;
+  for (const char ch : sentence) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!std::isalnum(c)) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(c)) : ch;
+    wordStart = false;
+  }
+  return name;
+}
 
 std::uint32_t Le(const Bytes& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
@@ -131,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       {kRed, kRed, kRed, kRed}},
         TruecolorCase{"a picture of one colour is all background", 32, {{kRed, kRed}, {kRed, kRed}}, {{0, 0}, {0, 0}}}),
-    [](const ::testing::TestParamInfo<TruecolorCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<TruecolorCase>& info) { return TestName(info.param.Name); });
 
 // The plain rule: a sorted copy gives each value's count, every other pixel its nearest number by a search of the
 // whole table.
@@ -282,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         ManyPixelsCase{"nothing drawn", [](std::mt19937&) { return std::vector<std::uint32_t>(1000, kNotDrawn); }},
         ManyPixelsCase{"no pixels", [](std::mt19937&) { return std::vector<std::uint32_t>(); }}),
-    [](const ::testing::TestParamInfo<ManyPixelsCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ManyPixelsCase>& info) { return TestName(info.param.Name); });
 
 // Every block the mapping asks for, refused in turn, fails it with kErrorOutOfMemory and leaks nothing (the
 // sanitizer build checks the leaks): a picture of few colours needs one, noise a second.

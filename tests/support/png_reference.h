@@ -13,6 +13,10 @@ namespace dwg2sld::fixtures {
 // pngtopnm is on the PATH.
 bool HavePngtopnm();
 
+// What a test says when it is skipped for want of pngtopnm.
+inline constexpr const char* kNoPngtopnm =
+    "pngtopnm (netpbm) is not installed: the picture is not read by netpbm to compare with";
+
 // A PNG's pixels as pngtopnm gives them, top row first: red, green, blue and alpha of each, brought to 8 bits
 // (16-bit samples by their high byte). Alpha is 255 where the PNG has neither an alpha channel nor tRNS.
 struct NetpbmPixels {
