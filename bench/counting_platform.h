@@ -18,8 +18,8 @@ class CountingPlatform final : public Platform {
   ProbeResult ProbeFile(const std::string& name) override { return files_.ProbeFile(name); }
   int OpenRead(const std::string& name, FileHandle* handle) override { return files_.OpenRead(name, handle); }
   int OpenSlideRead(const std::string& name, FileHandle* handle) override { return files_.OpenSlideRead(name, handle); }
-  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) override {
-    return files_.ReadFileStart(name, data, size);
+  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override {
+    return files_.ReadFileStart(name, data, size, got);
   }
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override { return files_.Read(handle, data, size); }
   int Seek(FileHandle handle, std::int64_t offset) override { return files_.Seek(handle, offset); }
@@ -37,6 +37,7 @@ class CountingPlatform final : public Platform {
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return files_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override { return files_.SetFileTime(handle, time); }
   int WriteConsole(const char* text, std::size_t size) override { return files_.WriteConsole(text, size); }
+  int WriteDiagnostic(const char* text, std::size_t size) override { return files_.WriteDiagnostic(text, size); }
 
   // Each block carries its size in front of it.
   void* Allocate(std::size_t size) override {

@@ -3,10 +3,18 @@
 
 namespace dwg2sld {
 
-Error PrintText(ConversionContext& context, std::string_view text, Location where) {
-  if (text.empty()) return kOk;
-  if (const int number = context.System.WriteConsole(text.data(), text.size())) return CheckedOperation(number, where);
-  return kOk;
+void StartConsoleText(ConversionContext& context, std::string_view text, Location where) {
+  if (context.ConsoleText.empty()) context.ConsoleWhere = where;
+  context.ConsoleText.append(text);
+}
+
+void PrintText(ConversionContext& context, std::string_view text) { context.ConsoleText.append(text); }
+
+Error WriteConsoleText(ConversionContext& context) {
+  if (context.ConsoleText.empty()) return kOk;
+  const int number = context.System.WriteConsole(context.ConsoleText.data(), context.ConsoleText.size());
+  context.ConsoleText.clear();
+  return CheckedOperation(number, context.ConsoleWhere);
 }
 
 void AppendNumber(std::string& text, std::int64_t value) {

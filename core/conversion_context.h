@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/drawing_reader.h"
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
@@ -99,6 +100,9 @@ struct ConversionContext {
   std::string DrawingName;
   std::string SlideName;
   DrawingReader Drawing;
+  // The console text not yet written, and where its one write stands in the run.
+  std::string ConsoleText;
+  Location ConsoleWhere{};
 
   // The drawing's reading: the release, the image seeker and the preview directory.
   std::uint8_t ReleaseIndex = kReleaseUnknown;

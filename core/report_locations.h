@@ -13,15 +13,12 @@ inline constexpr Location kPrintHelp{Operation::MainSequence, 0x000A};
 inline constexpr Location kPrintVersion{Operation::MainSequence, 0x000C};
 inline constexpr Location kPrintNotFound{Operation::MainSequence, 0x0004};
 inline constexpr Location kPrintTranscriptHead{Operation::MainSequence, 0x0006};
-inline constexpr Location kPrintSlideIsDrawing{Operation::MainSequence, 0x0008};
-inline constexpr Location kPrintSlideIsADrawing{Operation::MainSequence, 0x0080};
 inline constexpr Location kOpenOlderSlide{Operation::MainSequence, 0x0081};
 inline constexpr Location kCloseOlderSlide{Operation::MainSequence, 0x0083};
 inline constexpr Location kOpenDrawing{Operation::ProcessDrawing, 0x0001};
 inline constexpr Location kSizeDrawing{Operation::ProcessDrawing, 0x0002};
 inline constexpr Location kCloseDrawing{Operation::ProcessDrawing, 0x0007};
 inline constexpr Location kReadVersionString{Operation::DetectRelease, 0x0002};
-inline constexpr Location kPrintReleaseLabel{Operation::DetectRelease, 0x0003};
 inline constexpr Location kReadImageSeeker{Operation::ReadImageSeeker, 0x0001};
 inline constexpr Location kReadSentinel{Operation::ReadPreviewDirectory, 0x0002};
 inline constexpr Location kReadOverallSize{Operation::ReadPreviewDirectory, 0x0003};
@@ -31,7 +28,6 @@ inline constexpr Location kReadBitmapSides{Operation::ReadPreviewDirectory, 0x00
 inline constexpr Location kSeekBitmap{Operation::ConvertPreview, 0x0001};
 inline constexpr Location kReadHeaderSize{Operation::ConvertPreview, 0x0002};
 inline constexpr Location kReadWidthAndHeight{Operation::ConvertPreview, 0x0003};
-inline constexpr Location kPrintSizeLine{Operation::ConvertPreview, 0x0004};
 inline constexpr Location kReadHeaderRest{Operation::ConvertPreview, 0x0005};
 inline constexpr Location kReadPalette{Operation::ConvertPreview, 0x0009};
 inline constexpr Location kReadPixelData{Operation::ConvertPreview, 0x000B};
@@ -67,15 +63,12 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kPrintVersion, "printing the `--version` line"},
     {kPrintNotFound, "printing the `cannot be found` message"},
     {kPrintTranscriptHead, "printing the transcript head (empty line and drawing name)"},
-    {kPrintSlideIsDrawing, "printing the `is the drawing itself` message"},
-    {kPrintSlideIsADrawing, "printing the `is a drawing` message"},
     {kOpenOlderSlide, "opening an existing slide to give it write permission"},
     {kCloseOlderSlide, "closing that slide again"},
     {kOpenDrawing, "opening the drawing"},
     {kSizeDrawing, "taking the drawing's size"},
     {kCloseDrawing, "closing the drawing"},
     {kReadVersionString, "reading the version string"},
-    {kPrintReleaseLabel, "printing the release label"},
     {kReadImageSeeker, "seeking to and reading the image seeker"},
     {kReadSentinel, "seeking to the preview directory and reading its sentinel"},
     {kReadOverallSize, "reading the directory's size"},
@@ -85,7 +78,6 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kSeekBitmap, "seeking to the bitmap preview"},
     {kReadHeaderSize, "reading the bitmap header's size"},
     {kReadWidthAndHeight, "reading the bitmap's width and height"},
-    {kPrintSizeLine, "printing the size line"},
     {kReadHeaderRest, "reading the rest of the bitmap header"},
     {kReadPalette, "seeking to and reading the palette"},
     {kReadPixelData, "allocating, seeking to and reading the pixel data"},

@@ -15,7 +15,7 @@ Error DetectRelease(ConversionContext& context) {
   const std::string_view read(reinterpret_cast<const char*>(version), sizeof version);
   for (const ReleaseRow& row : kReleaseTable) {
     if (row.VersionString != read || (row.AllReleasesOnly && !context.AllReleases)) continue;
-    DWG2SLD_TRY(PrintText(context, row.ReleaseLabel, kPrintReleaseLabel));
+    PrintText(context, row.ReleaseLabel);
     context.ReleaseIndex = row.ReleaseIndex;
     break;
   }

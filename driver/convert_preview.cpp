@@ -88,7 +88,7 @@ Error ConvertPngPreview(ConversionContext& context, PreviewOutcome* outcome) {
   if (!ReadPngHeader(png, size, &header)) return kOk;
 
   // The size line, then the limits of the picture and its frame.
-  DWG2SLD_TRY(PrintSizeLine(context, header.Width, header.Height));
+  PrintSizeLine(context, header.Width, header.Height);
   context.Bitmap.Geometry.Width = header.Width;
   context.Bitmap.Geometry.Height = header.Height;
   const Frame frame = FramePreview(context);

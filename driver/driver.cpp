@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/report_locations.h"
+#include "drawing/drawing_mark.h"
 #include "drawing/preview_directory.h"
 #include "drawing/release.h"
 #include "driver/convert_preview.h"
@@ -19,21 +20,35 @@ constexpr std::string_view kParameterMissing = "parameter missing";
 constexpr std::string_view kVersionText = "dwg2sld " DWG2SLD_VERSION "\n";
 constexpr std::string_view kHelpText =
     "Usage: dwg2sld [OPTION]... DRAWING [SLIDE]\n"
-    "Converts the bitmap preview of an AutoCAD drawing (DWG, releases R13, R14 and 2000) into a slide file\n"
-    "(.sld): every run of same-coloured pixels along a row or a column becomes one coloured vector. Without\n"
-    "SLIDE the slide goes beside the drawing, named after it with the extension sld.\n"
+    "Converts the bitmap preview of an AutoCAD drawing (DWG, releases R13, R14 and\n"
+    "2000) into a slide file (.sld): every run of same-coloured pixels along a row\n"
+    "or a column becomes one coloured vector.\n"
+    "Without SLIDE the slide goes beside the drawing, named after the drawing's last\n"
+    "path component upper-cased, its extension replaced by sld: plans/house.dwg gives\n"
+    "plans/HOUSE.sld. The minute of the slide's modification time becomes the\n"
+    "release number (13, 14 or 15; 16 to 22 for the later releases; 0 for a file that\n"
+    "is not a recognised drawing).\n"
     "\n"
-    "Options:\n"
-    "  --all-releases  also convert drawings of releases 2004 to 2018: 8-bit and truecolor bitmaps, PNG\n"
-    "                  pictures, previews of up to 2560 x 2560 pixels\n"
+    "Options, anywhere before a --:\n"
+    "  --all-releases  also convert drawings of releases 2004 to 2018: 8-bit and\n"
+    "                  truecolor bitmaps, PNG pictures, previews of up to 2560 x 2560\n"
+    "                  pixels\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n"
-    "  --              end of the options: the next argument is the drawing's name\n"
+    "  --              end of the options: every argument after it is a name\n"
     "\n"
-    "Exit status: 0 on every normal end, 5 when the slide would replace a drawing, otherwise the error number\n"
-    "of the \"Runtime error\" report.\n"
+    "Exit status: 0 on every normal end, also after \"parameter missing\", after\n"
+    "\"file ... cannot be found N\" and for a blank slide; 2 for an unknown option;\n"
+    "5 when the slide would replace the drawing itself, another drawing or a file that\n"
+    "cannot be read; otherwise the error number N of \"Runtime error N at ...\".\n"
     "The manual page tells the whole story: man dwg2sld\n";
 constexpr std::string_view kSlideExtension = "sld";
+constexpr std::string_view kOptionPrefix = "--";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr std::string_view kAllReleasesOption = "--all-releases";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr int kUsageStatus = 2;  // the exit status of a command line that cannot be taken, as GNU tools give
 
 // Opens the drawing once to show that it can be read. Anything the name leads to that is not a plain file is refused
 // as access denied, also when it could not be opened (a socket cannot be).
@@ -43,37 +58,31 @@ int ProbeDrawing(Platform& platform, const std::string& name, ProbeResult* probe
   return probe->Error;
 }
 
-// How every drawing's version string starts: "AC", then digits or dots up to its full size.
-constexpr std::string_view kDrawingMarkPrefix = "AC";
-constexpr std::size_t kDrawingMarkSize = static_cast<std::size_t>(kVersionStringSize);
-
-bool LooksLikeDrawing(const std::uint8_t (&start)[kDrawingMarkSize]) {
-  if (start[0] != kDrawingMarkPrefix[0] || start[1] != kDrawingMarkPrefix[1]) return false;
-  for (std::size_t i = kDrawingMarkPrefix.size(); i < kDrawingMarkSize; ++i) {
-    if ((start[i] < '0' || start[i] > '9') && start[i] != '.') return false;
-  }
-  return true;
-}
-
 // Why an existing file at the slide's name may not be replaced.
-enum class Refusal { None, SameAsDrawing, OtherDrawing };
+enum class Refusal { None, SameAsDrawing, CannotBeRead, OtherDrawing };
 
-// Refuses a slide name that leads to the drawing itself or names a plain file that is another drawing, then
-// makes an existing slide file replaceable. Links and special files are left as they are (a link is never
-// judged: the rename replaces the link, not its target), and so is a file that already has its owner's write
-// permission.
+// Refuses a slide name that leads to the drawing itself, names a plain file whose first bytes cannot be read, or
+// names a plain file that is another drawing (DWG or DXF), then makes an existing slide file replaceable. Links and
+// special files are left as they are (a link is never judged: the rename replaces the link, not its target), and
+// so is a file that already has its owner's write permission.
 Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, Refusal* refusal) {
   const ProbeResult slide = context.System.ProbeFile(context.SlideName);
   *refusal = Refusal::None;
-  if (slide.Error != kErrorNone) return kOk;
+  if (!slide.Found) return kOk;
   if (slide.Device == drawing.Device && slide.Inode == drawing.Inode) {
     *refusal = Refusal::SameAsDrawing;
     return kOk;
   }
   if (!slide.IsRegular || slide.IsSymlink) return kOk;
-  // A file whose start cannot be read is not judged a drawing.
-  std::uint8_t start[kDrawingMarkSize];
-  if (context.System.ReadFileStart(context.SlideName, start, sizeof start) == kErrorNone && LooksLikeDrawing(start)) {
+  // What cannot be read cannot be judged, and is kept: it may be anything, a drawing among them.
+  std::uint8_t start[kDrawingMarkWindow];
+  std::size_t got = 0;
+  if (slide.Error != kErrorNone ||
+      context.System.ReadFileStart(context.SlideName, start, sizeof start, &got) != kErrorNone) {
+    *refusal = Refusal::CannotBeRead;
+    return kOk;
+  }
+  if (StartsAsDrawing(start, got)) {
     *refusal = Refusal::OtherDrawing;
     return kOk;
   }
@@ -85,71 +94,79 @@ Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, Refusal
   return kOk;
 }
 
-// The options before the drawing's name, taken left to right: the first --help or --version ends the run with its
-// text. *names is set to where the names begin.
-Error TakeOptions(ConversionContext& context, const std::vector<std::string>& arguments, std::size_t* names,
-                  bool* done) {
-  *done = false;
-  std::size_t i = 0;
-  for (; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      ++i;
-      break;
+// What the command line asks for.
+enum class Request { Convert, Done, Usage };
+
+// Takes the options wherever they stand before a "--", left to right, and gathers the other arguments as names.
+// The first --help or --version ends the run with its text; an argument that looks like an option and is none
+// ends it with a usage message on standard error.
+Request TakeArguments(ConversionContext& context, const std::vector<std::string>& arguments,
+                      std::vector<std::string>* names) {
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == kEndOfOptions) {
+      optionsEnded = true;
+      continue;
     }
-    if (argument == "--help" || argument == "--version") {
-      *done = true;
-      return argument == "--help" ? PrintText(context, kHelpText, kPrintHelp)
-                                  : PrintText(context, kVersionText, kPrintVersion);
+    if (optionsEnded || argument.size() <= kOptionPrefix.size() || !argument.starts_with(kOptionPrefix)) {
+      names->push_back(argument);
+      continue;
     }
-    if (argument != "--all-releases") break;
+    if (argument == kHelpOption) {
+      StartConsoleText(context, kHelpText, kPrintHelp);
+      return Request::Done;
+    }
+    if (argument == kVersionOption) {
+      StartConsoleText(context, kVersionText, kPrintVersion);
+      return Request::Done;
+    }
+    if (argument != kAllReleasesOption) {
+      const std::string usage = "dwg2sld: unrecognized option '" + argument + "'\nTry 'dwg2sld --help'.\n";
+      // The usage message is the last word: if standard error refuses it, the exit status still tells.
+      static_cast<void>(context.System.WriteDiagnostic(usage.data(), usage.size()));
+      return Request::Usage;
+    }
     context.AllReleases = true;
   }
-  *names = i;
-  return kOk;
+  return Request::Convert;
 }
 
-Error RunSequence(ConversionContext& context, const std::vector<std::string>& allArguments, bool* refused) {
-  *refused = false;
-  std::size_t names = 0;
-  bool done = false;
-  DWG2SLD_TRY(TakeOptions(context, allArguments, &names, &done));
-  if (done) return kOk;
-  // The drawing's name and the slide's; any further argument is ignored.
-  const std::vector<std::string> arguments(
-      allArguments.begin() + static_cast<std::ptrdiff_t>(names),
-      allArguments.begin() + static_cast<std::ptrdiff_t>(std::min(allArguments.size(), names + 2)));
-  if (arguments.empty()) {
-    return PrintText(context, std::string(kParameterMissing) + std::string(kLineEnd), kPrintParameterMissing);
+// The run's sequence up to its console text; *status is the exit status of a run that does not fail.
+Error RunSequence(ConversionContext& context, const std::vector<std::string>& arguments, int* status) {
+  *status = 0;
+  std::vector<std::string> names;
+  const Request request = TakeArguments(context, arguments, &names);
+  if (request == Request::Usage) *status = kUsageStatus;
+  if (request != Request::Convert) return kOk;
+  // The drawing's name and the slide's; any further name is ignored.
+  if (names.empty()) {
+    StartConsoleText(context, std::string(kParameterMissing) + std::string(kLineEnd), kPrintParameterMissing);
+    return kOk;
   }
-  context.DrawingName = arguments[0];
-  if (arguments.size() >= 2) context.SlideName = arguments[1];
+  context.DrawingName = names[0];
+  if (names.size() >= 2) context.SlideName = names[1];
 
   ProbeResult drawing;
   if (const int number = ProbeDrawing(context.System, context.DrawingName, &drawing)) {
     std::string message = "file " + context.DrawingName + " cannot be found ";
     AppendNumber(message, number);
-    return PrintText(context, message.append(kLineEnd), kPrintNotFound);
+    StartConsoleText(context, message.append(kLineEnd), kPrintNotFound);
+    return kOk;
   }
   // The drawing is opened by the name as typed; the transcript shows it upper-cased.
   const std::string typedName = context.DrawingName;
   UpperCase(context.DrawingName);
-  DWG2SLD_TRY(
-      PrintText(context, std::string(kLineEnd) + context.DrawingName + std::string(kLineEnd), kPrintTranscriptHead));
+  StartConsoleText(context, std::string(kLineEnd) + context.DrawingName + std::string(kLineEnd), kPrintTranscriptHead);
   if (context.SlideName.empty()) context.SlideName = DeriveSlideName(typedName);
 
   Refusal refusal = Refusal::None;
   DWG2SLD_TRY(ProbeSlide(context, drawing, &refusal));
-  if (refusal == Refusal::SameAsDrawing) {
-    DWG2SLD_TRY(PrintText(context, "slide " + context.SlideName + " is the drawing itself" + std::string(kLineEnd),
-                          kPrintSlideIsDrawing));
-    *refused = true;
-    return kOk;
-  }
-  if (refusal == Refusal::OtherDrawing) {
-    DWG2SLD_TRY(PrintText(context, "slide " + context.SlideName + " is a drawing" + std::string(kLineEnd),
-                          kPrintSlideIsADrawing));
-    *refused = true;
+  if (refusal != Refusal::None) {
+    const char* const reason = refusal == Refusal::SameAsDrawing  ? " is the drawing itself"
+                               : refusal == Refusal::CannotBeRead ? " cannot be read"
+                                                                  : " is a drawing";
+    PrintText(context, "slide " + context.SlideName + reason + std::string(kLineEnd));
+    *status = kErrorAccessDenied;
     return kOk;
   }
   context.DrawingName = typedName;
@@ -207,7 +224,9 @@ Error ProcessDrawing(ConversionContext& context) {
 }
 
 int RuntimeErrorReport(ConversionContext& context, const Error& failure) {
-  // "Runtime error NNN at OOOO:SSSS." and a line end.
+  // The files are done first: a slide in progress is thrown away.
+  context.System.DiscardSlide();
+  // "Runtime error NNN at OOOO:SSSS." and a line end, after the text so far and in the same write.
   char report[] = "Runtime error 000 at 0000:0000.\r\n";
   const int number = failure.Number;
   report[14] = static_cast<char>('0' + number / 100 % 10);
@@ -215,17 +234,19 @@ int RuntimeErrorReport(ConversionContext& context, const Error& failure) {
   report[16] = static_cast<char>('0' + number % 10);
   PrintHex4(report + 21, static_cast<std::uint16_t>(failure.Where.Op));
   PrintHex4(report + 26, failure.Where.Step);
+  PrintText(context, std::string_view(report, sizeof report - 1));
   // The report is the last word: if the console refuses it too, the exit status still tells.
-  static_cast<void>(context.System.WriteConsole(report, sizeof report - 1));
-  context.System.DiscardSlide();
+  static_cast<void>(WriteConsoleText(context));
   return number;
 }
 
 int RunConverter(Platform& platform, const std::vector<std::string>& arguments) {
   ConversionContext context(platform);
-  bool refused = false;
-  if (const Error failure = RunSequence(context, arguments, &refused)) return RuntimeErrorReport(context, failure);
-  return refused ? kErrorAccessDenied : 0;
+  int status = 0;
+  if (const Error failure = RunSequence(context, arguments, &status)) return RuntimeErrorReport(context, failure);
+  // The run's files are done: its console text goes out in one write. When that fails, what the run made stays.
+  if (const Error failure = WriteConsoleText(context)) return RuntimeErrorReport(context, failure);
+  return status;
 }
 
 }  // namespace dwg2sld

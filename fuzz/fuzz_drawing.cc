@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/drawing_mark.h"
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
 #include "tests/support/slide_reader.h"
@@ -94,22 +95,22 @@ void CheckSlide(const Bytes& bytes) {
   }
 }
 
-// Whether a file that starts with these bytes is refused as the slide: "AC" and four digits or dots.
+// Whether a file that starts with these bytes is refused as the slide: a DWG drawing's version string, or the start
+// of a DXF file (the unit tests hold that judgement to its cases).
 bool LooksLikeDrawing(const Bytes& bytes) {
-  if (bytes.size() < 6 || bytes[0] != 'A' || bytes[1] != 'C') return false;
-  return std::all_of(bytes.begin() + 2, bytes.begin() + 6,
-                     [](std::uint8_t c) { return (c >= '0' && c <= '9') || c == '.'; });
+  return dwg2sld::StartsAsDrawing(bytes.data(), std::min(bytes.size(), dwg2sld::kDrawingMarkWindow));
 }
 
 // The slide written through a temporary file got its stamp through its handle before the rename, and nothing
-// after the rename touched it by name (only the drawing is closed).
+// after the rename touched it by name (only the drawing is closed, and the console text written).
 void CheckStampBeforeRename(const std::vector<MemoryPlatform::Call>& log) {
   using Call = MemoryPlatform::Call;
   const auto commit = std::find(log.begin(), log.end(), Call::CommitSlide);
   Check(commit != log.end(), "written slide never committed");
   const auto set = std::find(log.begin(), commit, Call::SetFileTime);
   Check(set != commit && std::find(set, commit, Call::Write) == commit, "slide not stamped after its last write");
-  Check(log.end() - commit == 2 && commit[1] == Call::Close, "calls after the slide was put in place");
+  Check(log.end() - commit == 3 && commit[1] == Call::Close && commit[2] == Call::WriteConsole,
+        "calls after the slide was put in place");
 }
 
 // One run over the drawing, with nothing, an older slide, or a given file already at the slide's name, with or

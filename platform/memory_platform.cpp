@@ -78,7 +78,8 @@ int MemoryPlatform::OpenSlideRead(const std::string& name, FileHandle* handle) {
   return kErrorNone;
 }
 
-int MemoryPlatform::ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) {
+int MemoryPlatform::ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) {
+  *got = 0;
   if (const int error = Fail(Call::ReadFileStart)) return error;
   const auto file = Files.find(name);
   if (file == Files.end()) return MissingError(name);
@@ -86,7 +87,8 @@ int MemoryPlatform::ReadFileStart(const std::string& name, std::uint8_t* data, s
   const std::vector<std::uint8_t>& bytes = file->second.Bytes;
   const std::size_t there = std::min(size, bytes.size());
   if (there > 0) std::memcpy(data, bytes.data(), there);
-  return there == size ? kErrorNone : kErrorShortRead;
+  *got = there;
+  return kErrorNone;
 }
 
 int MemoryPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
@@ -130,6 +132,7 @@ int MemoryPlatform::MakeReplaceable(FileHandle handle) {
   if (const int error = Fail(Call::MakeReplaceable)) return error;
   File* file = Find(handle);
   if (file == nullptr) return kErrorFileNotOpen;
+  if (file->Foreign) return kErrorAccessDenied;  // EPERM: only its owner may change its mode
   file->Writable = true;
   return kErrorNone;
 }
@@ -138,6 +141,8 @@ int MemoryPlatform::CreateSlide(const std::string& name, FileHandle* handle, boo
   if (const int error = Fail(Call::CreateSlide)) return error;
   if (Directories.count(name) != 0) return kErrorAccessDenied;  // a folder can be neither written nor replaced
   const auto existing = Files.find(name);
+  // A plain file that the run may not write is not replaced.
+  if (existing != Files.end() && existing->second.Regular && !existing->second.Writable) return kErrorAccessDenied;
   slideName_ = name;
   *inPlace = existing != Files.end() && !existing->second.Regular;
   if (*inPlace) {
@@ -228,6 +233,12 @@ int MemoryPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
 int MemoryPlatform::WriteConsole(const char* text, std::size_t size) {
   if (const int error = Fail(Call::WriteConsole)) return error;
   Console.append(text, size);
+  return kErrorNone;
+}
+
+int MemoryPlatform::WriteDiagnostic(const char* text, std::size_t size) {
+  if (const int error = Fail(Call::WriteDiagnostic)) return error;
+  Diagnostics.append(text, size);
   return kErrorNone;
 }
 

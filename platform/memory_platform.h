@@ -31,6 +31,7 @@ class MemoryPlatform final : public Platform {
     SetFileTime,
     WriteConsole,
     Allocate,
+    WriteDiagnostic,
   };
 
   struct File {
@@ -38,6 +39,8 @@ class MemoryPlatform final : public Platform {
     bool Regular = true;   // false for a device such as /dev/null
     bool Readable = true;  // false: opening it read-only is refused (5)
     bool Writable = true;  // the owner's write permission; a slide that replaces the file takes it over
+    bool Foreign = false;  // another user's: its permissions cannot be changed, and it may be written only when
+                           // Writable says so
     CalendarTime Time;
     std::uint64_t Inode = 0;
   };
@@ -48,6 +51,7 @@ class MemoryPlatform final : public Platform {
   std::set<std::string> Directories;
   std::map<std::string, File> Files;
   std::string Console;
+  std::string Diagnostics;                        // standard error
   CalendarTime Now{2026, 12, 23, 14, 37, 22, 0};  // the time a written slide gets
 
   // Every call is counted from 1 and logged; call number FailCall, when set, fails with FailError
@@ -66,7 +70,7 @@ class MemoryPlatform final : public Platform {
   ProbeResult ProbeFile(const std::string& name) override;
   int OpenRead(const std::string& name, FileHandle* handle) override;
   int OpenSlideRead(const std::string& name, FileHandle* handle) override;
-  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) override;
+  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override;
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
   int Seek(FileHandle handle, std::int64_t offset) override;
   int Size(FileHandle handle, std::int64_t* size) override;
@@ -79,6 +83,7 @@ class MemoryPlatform final : public Platform {
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
+  int WriteDiagnostic(const char* text, std::size_t size) override;
   void* Allocate(std::size_t size) override;
   void Release(void* block) override;
 

@@ -55,9 +55,9 @@ class Platform {
   virtual int OpenRead(const std::string& name, FileHandle* handle) = 0;
   // Opens the slide read-only to set its time, as OpenRead does, but refuses a folder (5).
   virtual int OpenSlideRead(const std::string& name, FileHandle* handle) = 0;
-  // Opens a plain file read-only (not through a symbolic link), reads its first size bytes and closes it again;
-  // fewer is kErrorShortRead.
-  virtual int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) = 0;
+  // Opens a plain file read-only (not through a symbolic link), reads up to its first size bytes and closes it
+  // again. *got is how many it holds, fewer than size for a shorter file; an error when it cannot be read.
+  virtual int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) = 0;
   // Reads exactly size bytes; fewer is kErrorShortRead.
   virtual int Read(FileHandle handle, std::uint8_t* data, std::size_t size) = 0;
   virtual int Seek(FileHandle handle, std::int64_t offset) = 0;
@@ -84,6 +84,8 @@ class Platform {
 
   // Writes to standard output at once.
   virtual int WriteConsole(const char* text, std::size_t size) = 0;
+  // Writes to standard error at once: the usage messages, which are not part of the transcript.
+  virtual int WriteDiagnostic(const char* text, std::size_t size) = 0;
 
   // Buffers of the conversion; nullptr when memory is exhausted.
   virtual void* Allocate(std::size_t size) = 0;

@@ -228,14 +228,14 @@ int ReadFully(FileHandle handle, std::uint8_t* data, std::size_t size, std::size
 
 }  // namespace
 
-int PosixPlatform::ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) {
+int PosixPlatform::ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) {
   // An ordinary read: the access time is the system's to update, as for any reader of the file.
+  *got = 0;
   const int fd = open(name.c_str(), kOpenRead | O_NOFOLLOW);
   if (fd < 0) return MapErrno(errno, name);
-  std::size_t got = 0;
-  const int error = ReadFully(fd, data, size, &got);
+  const int error = ReadFully(fd, data, size, got);
   close(fd);
-  return error;
+  return error == kErrorShortRead ? kErrorNone : error;
 }
 
 int PosixPlatform::Read(FileHandle handle, std::uint8_t* data, std::size_t size) {
@@ -314,6 +314,9 @@ int PosixPlatform::CreateSlide(const std::string& name, FileHandle* handle, bool
     mode = status.st_mode;
   }
   probed_ = false;  // what is at the name changes from here on
+  // A plain file that the run's user may not write is not replaced either: a create-and-truncate of it would be
+  // refused, and the rename must not get past that. A link is replaced, not written through.
+  if (exists && S_ISREG(mode) && access(name.c_str(), W_OK) != 0 && errno != ENOENT) return MapErrno(errno, name);
   if (exists && !S_ISREG(mode) && !S_ISLNK(mode)) {
     // A device or other special file is written in place: it cannot be replaced by a rename.
     const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -473,9 +476,11 @@ int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
   return futimens(handle, times) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }
 
-int PosixPlatform::WriteConsole(const char* text, std::size_t size) {
+namespace {
+
+int WriteAll(int fd, const char* text, std::size_t size) {
   while (size > 0) {
-    const ssize_t put = write(STDOUT_FILENO, text, size);
+    const ssize_t put = write(fd, text, size);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return MapErrno(errno, std::string());
     if (put == 0) return kErrorShortWrite;
@@ -484,6 +489,12 @@ int PosixPlatform::WriteConsole(const char* text, std::size_t size) {
   }
   return kErrorNone;
 }
+
+}  // namespace
+
+int PosixPlatform::WriteConsole(const char* text, std::size_t size) { return WriteAll(STDOUT_FILENO, text, size); }
+
+int PosixPlatform::WriteDiagnostic(const char* text, std::size_t size) { return WriteAll(STDERR_FILENO, text, size); }
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }
 

@@ -23,7 +23,7 @@ class PosixPlatform final : public Platform {
   ProbeResult ProbeFile(const std::string& name) override;
   int OpenRead(const std::string& name, FileHandle* handle) override;
   int OpenSlideRead(const std::string& name, FileHandle* handle) override;
-  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) override;
+  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override;
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
   int Seek(FileHandle handle, std::int64_t offset) override;
   int Size(FileHandle handle, std::int64_t* size) override;
@@ -36,6 +36,7 @@ class PosixPlatform final : public Platform {
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
+  int WriteDiagnostic(const char* text, std::size_t size) override;
   void* Allocate(std::size_t size) override;
   void Release(void* block) override;
 

@@ -19,12 +19,12 @@ Frame FrameToFourByThree(std::int32_t width, std::int32_t height) {
   return frame;
 }
 
-Error PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height) {
+void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height) {
   std::string sizeLine;
   AppendNumber(sizeLine, width);
   sizeLine += 'x';
   AppendNumber(sizeLine, height);
-  return PrintText(context, sizeLine.append(kLineEnd), kPrintSizeLine);
+  PrintText(context, sizeLine.append(kLineEnd));
 }
 
 Error ReadBitmapHeader(ConversionContext& context) {
@@ -38,7 +38,7 @@ Error ReadBitmapHeader(ConversionContext& context) {
   BitmapGeometry& geometry = context.Bitmap.Geometry;
   geometry.Width = LoadLe32(header + kWidthField);
   geometry.Height = LoadLe32(header + kHeightField);
-  DWG2SLD_TRY(PrintSizeLine(context, geometry.Width, geometry.Height));
+  PrintSizeLine(context, geometry.Width, geometry.Height);
   DWG2SLD_TRY(ReadDrawing(context.System, drawing, header + 12, kBitmapHeaderRead - 12, kReadHeaderRest));
   context.Bitmap.BitCount = LoadLe16(header + kBitCountField);
   context.Bitmap.Compression = LoadLe32U(header + kCompressionField);

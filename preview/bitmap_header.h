@@ -41,7 +41,7 @@ Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 bool FrameFits(const Frame& frame);
 
 // Completes the release label's line with the picture's width, "x", its height and a line end.
-Error PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
+void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.

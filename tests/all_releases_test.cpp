@@ -37,7 +37,10 @@ void RunOn(Outcome& run, const std::vector<std::string>& arguments, const Bytes&
   run.Console = run.Platform.Console;
 }
 
-TEST(Options, AreTakenBeforeTheDrawingsName) {
+// Every argument before a "--" that starts with "--" and is longer is an option, wherever it stands, taken left to
+// right: the first --help or --version ends the run, and one that is no option is a usage error on standard error
+// (status 2, nothing touched). The other arguments are the names, in order: drawing, then slide.
+TEST(Options, AreTakenWhereverTheyStand) {
   const std::string help = [] {
     Outcome run;
     RunOn(run, {"--help"}, {});
@@ -46,30 +49,53 @@ TEST(Options, AreTakenBeforeTheDrawingsName) {
   ASSERT_TRUE(help.starts_with("Usage: dwg2sld [OPTION]... DRAWING [SLIDE]\n"));
   EXPECT_EQ(help.find('\r'), std::string::npos) << "the help text ends its lines with LF only";
   const std::string version = "dwg2sld " DWG2SLD_VERSION "\n";
+  const std::string later = std::string(fixtures::kTranscriptHead) + "R2007 4x3\r\n";  // with --all-releases
+  const std::string classic = fixtures::kTranscriptHead;                               // without: a blank slide
+  const auto usage = [](const std::string& option) {
+    return "dwg2sld: unrecognized option '" + option + "'\nTry 'dwg2sld --help'.\n";
+  };
   struct Case {
     std::vector<std::string> Arguments;
     std::string Console;
+    int Status = 0;
+    std::string Diagnostics = "";
+    const char* Slide = nullptr;  // the file that the run writes, if any
   };
-  const std::string notFound = "file --help cannot be found 2\r\n";
   const Case cases[] = {
       {{"--version"}, version},
       {{"--version", "--help"}, version},  // the first one ends the run
       {{"--help", "--version"}, help},
       {{"--all-releases", "--version"}, version},
+      {{"drawing.dwg", "--help"}, help},  // after the names too
+      {{"drawing.dwg", "out.sld", "--version"}, version},
       {{"--all-releases"}, "parameter missing\r\n"},
       {{"--"}, "parameter missing\r\n"},
-      {{"--", "--help"}, notFound},  // after "--" the drawing's name, whatever it looks like
-      {{"--all-releases", "--", "--help"}, notFound},
-      {{"-x"}, "file -x cannot be found 2\r\n"},
-      {{"--Help"}, "file --Help cannot be found 2\r\n"},                      // only the exact words are options
-      {{"nothere.dwg", "--help"}, "file nothere.dwg cannot be found 2\r\n"},  // after the name no option
+      {{"drawing.dwg", "--all-releases"}, later, 0, "", "DRAWING.sld"},
+      {{"drawing.dwg", "--all-releases", "out.sld"}, later, 0, "", "out.sld"},
+      {{"--all-releases", "drawing.dwg", "--", "--help"}, later, 0, "", "--help"},  // after "--" a name
+      {{"drawing.dwg", "--", "--all-releases"}, classic, 0, "", "--all-releases"},
+      {{"--", "--help"}, "file --help cannot be found 2\r\n"},
+      {{"--", "drawing.dwg", "--", "x"}, classic, 0, "", "--"},  // a second "--" is a name
+      {{"-x"}, "file -x cannot be found 2\r\n"},                 // a single dash is a name
+      {{"drawing.dwg", "-"}, classic, 0, "", "-"},
+      {{"--Help"}, "", 2, usage("--Help")},  // only the exact words are options
+      {{"drawing.dwg", "--all-release"}, "", 2, usage("--all-release")},
+      {{"--all-releases=yes", "drawing.dwg"}, "", 2, usage("--all-releases=yes")},
+      {{"--bogus", "--help"}, "", 2, usage("--bogus")},  // left to right: the error comes first
+      {{"--help", "--bogus"}, help},
+      {{"--", "--bogus"}, "file --bogus cannot be found 2\r\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
     Outcome run;
-    RunOn(run, c.Arguments, {});
-    EXPECT_EQ(run.Status, 0) << c.Arguments[0];
-    EXPECT_EQ(run.Console, c.Console) << c.Arguments[0];
-    EXPECT_TRUE(run.Platform.Files.empty()) << "no file touched";
+    RunOn(run, c.Arguments, fixtures::DrawingWithBitmap(RedPreview(4, 3), "AC1021"));
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Console, c.Console);
+    EXPECT_EQ(run.Platform.Diagnostics, c.Diagnostics);
+    EXPECT_EQ(run.Platform.Files.size(), c.Slide == nullptr ? 1u : 2u) << "no other file touched";
+    if (c.Slide != nullptr) {
+      EXPECT_EQ(run.Platform.Files.count(c.Slide), 1u) << c.Slide;
+    }
   }
 }
 
@@ -82,14 +108,6 @@ TEST(Options, AFailedHelpOrVersionIsAReportedFailure) {
     EXPECT_EQ(run.Status, kErrorShortWrite);
     EXPECT_EQ(run.Platform.Console, std::string("Runtime error 101 at ") + location + ".\r\n");
   }
-}
-
-TEST(Options, ASlideNamedLikeAnOptionIsASlide) {
-  Outcome run;
-  RunOn(run, {"drawing.dwg", "--help"}, fixtures::DrawingWithBitmap(RedPreview(4, 3)));
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + "R14 4x3\r\n");
-  EXPECT_EQ(run.Platform.Files.count("--help"), 1u);
 }
 
 // The later releases: unknown to the classic run, known with the option, each with its label and minute.

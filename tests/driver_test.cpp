@@ -156,65 +156,81 @@ TEST(ReleaseStamp, IsOnTheSlideBeforeItHasItsName) {
     const auto commit = std::find(log.begin(), log.end(), MemoryPlatform::Call::CommitSlide);
     ASSERT_NE(commit, log.end());
     EXPECT_NE(std::find(log.begin(), commit, MemoryPlatform::Call::SetFileTime), commit);
+    // Only the drawing is closed, and the console text written.
     EXPECT_EQ(std::vector<MemoryPlatform::Call>(commit + 1, log.end()),
-              std::vector<MemoryPlatform::Call>{MemoryPlatform::Call::Close});  // only the drawing is closed
+              (std::vector<MemoryPlatform::Call>{MemoryPlatform::Call::Close, MemoryPlatform::Call::WriteConsole}));
   }
 }
 
-// A console write that fails stops the run with its own number and the report, before any file of the slide
-// is touched: the older slide keeps its bytes and time, and no temporary file is left.
-TEST(ConsoleFailure, StopsTheRunBeforeTheSlide) {
+// The console text of a run goes out in one write, after its files are done, so that runs side by side never mix
+// their lines. When that write fails, the files stay as the run made them and the status is the write's number;
+// the report follows on its own, at the place of the text's first line. A text that carries a runtime error report
+// is written with it, and its status stays that error's.
+TEST(ConsoleText, IsWrittenOnceAtTheEndOfTheRun) {
   constexpr int kBrokenPipe = EPIPE;
-  const CalendarTime old{2001, 2, 3, 4, 5, 6, 0};
-  auto prepare = [&](MemoryPlatform& memory) {
-    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
-    memory.AddFile("HOUSE.sld", {'o', 'l', 'd'}).Time = old;
-  };
-  MemoryPlatform clean;
-  prepare(clean);
-  ASSERT_EQ(RunConverter(clean, {"house.dwg"}), 0);
-  ASSERT_EQ(clean.Console, "\r\nHOUSE.DWG\r\nR14 40x30\r\n");
-
-  // Where each console write of this run stands, in order: the transcript head, the label, the size line, each
-  // written in one piece.
-  const char* const locations[] = {"0001:0006", "0003:0003", "0006:0004"};
-  std::size_t write = 0;
-  for (std::size_t call = 1; call <= clean.CallLog.size(); ++call) {
-    if (clean.CallLog[call - 1] != MemoryPlatform::Call::WriteConsole) continue;
-    SCOPED_TRACE(call);
-    ASSERT_LT(write, std::size(locations));
-    MemoryPlatform memory;
-    prepare(memory);
-    memory.FailCall = static_cast<long>(call);
-    memory.FailError = kBrokenPipe;
-    EXPECT_EQ(RunConverter(memory, {"house.dwg"}), kBrokenPipe);
-    const std::string report = std::string("Runtime error 032 at ") + locations[write++] + ".\r\n";
-    ASSERT_GE(memory.Console.size(), report.size());
-    const std::string before = memory.Console.substr(0, memory.Console.size() - report.size());
-    EXPECT_EQ(memory.Console.substr(before.size()), report);
-    EXPECT_EQ(clean.Console.compare(0, before.size(), before), 0) << "the transcript before the failure";
-    // Only the report itself follows the failing write.
-    ASSERT_EQ(memory.CallLog.size(), call + 1);
-    EXPECT_EQ(memory.CallLog.back(), MemoryPlatform::Call::WriteConsole);
-    ASSERT_EQ(memory.Files.size(), 2u);
-    EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, (fixtures::Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(memory.Files["HOUSE.sld"].Time.Minute, old.Minute);
-    EXPECT_EQ(memory.Files["house.dwg"].Bytes, fixtures::ExampleHouse(false));
-  }
-  EXPECT_EQ(write, std::size(locations));
-
-  // The messages stop the same way, with their own location.
+  fixtures::BitmapSpec fourBits;
+  fourBits.Width = 4;
+  fourBits.Height = 3;
+  fourBits.BitCount = 4;
+  fourBits.Palette = {{0, 0, 0}, {255, 0, 0}};
+  fourBits.Pixels = fixtures::Bytes(12, 0x11);
   struct Case {
+    const char* Name;
     std::vector<std::string> Arguments;
-    const char* Report;
+    fixtures::Bytes Drawing;
+    std::string Console;
+    int Status;
+    const char* Location;  // of the report when the one write fails; none when the text carried a report
   };
-  for (const Case& c : {Case{{}, "Runtime error 032 at 0001:0002.\r\n"},
-                        Case{{"missing.dwg"}, "Runtime error 032 at 0001:0004.\r\n"}}) {
-    MemoryPlatform memory;
-    memory.FailCall = c.Arguments.empty() ? 1 : 2;  // the first console write, after the probe if any
-    memory.FailError = kBrokenPipe;
-    EXPECT_EQ(RunConverter(memory, c.Arguments), kBrokenPipe);
-    EXPECT_EQ(memory.Console, c.Report);
+  const Case cases[] = {
+      {"conversion", {"house.dwg"}, fixtures::ExampleHouse(false), "\r\nHOUSE.DWG\r\nR14 40x30\r\n", 0, "0001:0006"},
+      {"refusal",
+       {"house.dwg", "house.dwg"},
+       fixtures::ExampleHouse(false),
+       "\r\nHOUSE.DWG\r\nslide house.dwg is the drawing itself\r\n",
+       5,
+       "0001:0006"},
+      {"runtime error",
+       {"house.dwg"},
+       fixtures::DrawingWithBitmap(fourBits),
+       "\r\nHOUSE.DWG\r\nR14 4x3\r\nRuntime error 002 at 000B:0001.\r\n",
+       2,
+       nullptr},
+      {"parameter missing", {}, {}, "parameter missing\r\n", 0, "0001:0002"},
+      {"not found", {"missing.dwg"}, {}, "file missing.dwg cannot be found 2\r\n", 0, "0001:0004"},
+      {"help", {"--help"}, {}, "", 0, "0001:000A"},
+      {"version", {"--version"}, {}, "dwg2sld " DWG2SLD_VERSION "\n", 0, "0001:000C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto prepare = [&](MemoryPlatform& memory) {
+      if (!c.Drawing.empty()) memory.AddFile("house.dwg", c.Drawing);
+    };
+    MemoryPlatform clean;
+    prepare(clean);
+    EXPECT_EQ(RunConverter(clean, c.Arguments), c.Status);
+    if (!c.Console.empty()) {
+      EXPECT_EQ(clean.Console, c.Console);
+    }
+    EXPECT_EQ(std::count(clean.CallLog.begin(), clean.CallLog.end(), MemoryPlatform::Call::WriteConsole), 1);
+    ASSERT_EQ(clean.CallLog.back(), MemoryPlatform::Call::WriteConsole) << "the files are done before the text";
+
+    MemoryPlatform failing;
+    prepare(failing);
+    failing.FailCall = static_cast<long>(clean.CallLog.size());
+    failing.FailError = kBrokenPipe;
+    if (c.Location == nullptr) {
+      EXPECT_EQ(RunConverter(failing, c.Arguments), c.Status);
+      EXPECT_EQ(failing.Console, "");
+    } else {
+      EXPECT_EQ(RunConverter(failing, c.Arguments), kBrokenPipe);
+      EXPECT_EQ(failing.Console, std::string("Runtime error 032 at ") + c.Location + ".\r\n");
+    }
+    ASSERT_EQ(failing.Files.size(), clean.Files.size());
+    for (const auto& [name, file] : clean.Files) {
+      EXPECT_EQ(failing.Files[name].Bytes, file.Bytes) << name;
+      EXPECT_EQ(failing.Files[name].Time.Minute, file.Time.Minute) << name;
+    }
   }
 }
 

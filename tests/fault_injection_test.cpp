@@ -1,6 +1,7 @@
 // Every platform call of a run made to fail in turn, with each error it can have, and what the run leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,8 +33,8 @@ class TranscriptTrace final : public Platform {
   int OpenSlideRead(const std::string& name, FileHandle* handle) override {
     return Note(), inner_.OpenSlideRead(name, handle);
   }
-  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size) override {
-    return Note(), inner_.ReadFileStart(name, data, size);
+  int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override {
+    return Note(), inner_.ReadFileStart(name, data, size, got);
   }
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override {
     return Note(), inner_.Read(handle, data, size);
@@ -55,6 +56,9 @@ class TranscriptTrace final : public Platform {
     return Note(), inner_.SetFileTime(handle, time);
   }
   int WriteConsole(const char* text, std::size_t size) override { return Note(), inner_.WriteConsole(text, size); }
+  int WriteDiagnostic(const char* text, std::size_t size) override {
+    return Note(), inner_.WriteDiagnostic(text, size);
+  }
   void* Allocate(std::size_t size) override { return Note(), inner_.Allocate(size); }
   void Release(void* block) override { inner_.Release(block); }
 
@@ -180,10 +184,10 @@ void Prepare(MemoryPlatform& platform, const Fixture& fixture) {
 }
 
 const char* CallName(Call call) {
-  constexpr const char* kNames[] = {"ProbeFile", "ReadFileStart", "OpenRead",    "OpenSlideRead",   "Read",
-                                    "Seek",      "Size",          "Close",       "MakeReplaceable", "CreateSlide",
-                                    "Write",     "CommitSlide",   "GetFileTime", "SetFileTime",     "WriteConsole",
-                                    "Allocate"};
+  constexpr const char* kNames[] = {"ProbeFile", "ReadFileStart",  "OpenRead",    "OpenSlideRead",   "Read",
+                                    "Seek",      "Size",           "Close",       "MakeReplaceable", "CreateSlide",
+                                    "Write",     "CommitSlide",    "GetFileTime", "SetFileTime",     "WriteConsole",
+                                    "Allocate",  "WriteDiagnostic"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -256,9 +260,14 @@ TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
         EXPECT_TRUE(name == kDrawingName || name == kSlideName) << "left behind: " << name;
       const auto slide = platform.Files.find(kSlideName);
 
+      // The console text goes out in one write, with a report when there is one; a failed write is followed by
+      // the report on its own.
+      const long writes = std::count(platform.CallLog.begin(), platform.CallLog.end(), Call::WriteConsole);
+      EXPECT_EQ(writes, kind == Call::WriteConsole ? 2 - cleanReported : 1);
+
       const bool inputProbe = kind == Call::ProbeFile && call == 1;
-      const bool ignored = (kind == Call::ProbeFile && !inputProbe) || kind == Call::ReadFileStart ||
-                           kind == Call::MakeReplaceable || kind == Call::GetFileTime || kind == Call::SetFileTime;
+      const bool ignored = (kind == Call::ProbeFile && !inputProbe) || kind == Call::MakeReplaceable ||
+                           kind == Call::GetFileTime || kind == Call::SetFileTime;
       if (inputProbe) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(platform.Console, "file " + kDrawingName + " cannot be found " + std::to_string(error) + "\r\n");
@@ -268,7 +277,16 @@ TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
         }
         continue;
       }
-      if (ignored && refused && (kind == Call::ProbeFile || kind == Call::ReadFileStart)) {
+      if (kind == Call::ReadFileStart) {
+        // A file at the slide's name whose first bytes cannot be read is kept, and nothing is written.
+        EXPECT_EQ(status, kErrorAccessDenied);
+        EXPECT_EQ(platform.Console, "\r\nHOUSE.DWG\r\nslide " + kSlideName + " cannot be read\r\n");
+        ASSERT_NE(slide, platform.Files.end());
+        EXPECT_EQ(slide->second.Bytes, *fixture.OlderSlide);
+        EXPECT_EQ(std::count(platform.CallLog.begin(), platform.CallLog.end(), Call::CreateSlide), 0);
+        continue;
+      }
+      if (ignored && refused && kind == Call::ProbeFile) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(platform.Console, unjudged.Console);
         ASSERT_NE(slide, platform.Files.end());
@@ -300,10 +318,11 @@ TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
       ++failedRuns;
       const int number = kind == Call::Allocate ? kErrorOutOfMemory : error;
       EXPECT_EQ(status, number);
-      ASSERT_GE(platform.Console.size(), before.size());
-      EXPECT_EQ(platform.Console.substr(0, before.size()), before) << "the transcript before the failure";
-      const std::string report = platform.Console.substr(before.size());
-      ASSERT_EQ(report.size(), 33u) << report;
+      // The transcript so far, then the report.
+      ASSERT_GE(platform.Console.size(), 33u) << platform.Console;
+      const std::string soFar = platform.Console.substr(0, platform.Console.size() - 33);
+      EXPECT_TRUE(clean.Console.starts_with(soFar)) << "the transcript before the failure: " << soFar;
+      const std::string report = platform.Console.substr(soFar.size());
       EXPECT_EQ(report, Report(number, report.substr(21, 9)));
       if (call > committed) {
         ASSERT_NE(slide, platform.Files.end());

@@ -333,7 +333,8 @@ TEST_F(PosixPlatformTest, CommittedSlideKeepsThePermissionsOfTheFileItReplaces) 
   umask(previous);
 }
 
-// The start of a file is read from the file itself, never through a link; what cannot be read is an error.
+// The start of a file is read from the file itself, never through a link; a shorter file gives what it holds,
+// and what cannot be read is an error.
 TEST_F(PosixPlatformTest, ReadFileStartReadsPlainFilesOnly) {
   WriteFile(Path("drawing"), {'A', 'C', '1', '0', '1', '4', 0});
   WriteFile(Path("short"), {'A', 'C'});
@@ -342,19 +343,19 @@ TEST_F(PosixPlatformTest, ReadFileStartReadsPlainFilesOnly) {
   struct Case {
     const char* Name;
     int Error;
+    const char* Start;
   };
   const Case cases[] = {
-      {"drawing", kErrorNone},      {"short", kErrorShortRead},
-      {"link", kErrorPathNotFound},  // ELOOP of O_NOFOLLOW
-      {"dir", kErrorAccessDenied},  {"missing", kErrorFileNotFound},
+      {"drawing", kErrorNone, "AC1014"}, {"short", kErrorNone, "AC"},
+      {"link", kErrorPathNotFound, ""},  // ELOOP of O_NOFOLLOW
+      {"dir", kErrorAccessDenied, ""},   {"missing", kErrorFileNotFound, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::uint8_t start[6] = {};
-    EXPECT_EQ(platform_.ReadFileStart(Path(c.Name), start, sizeof start), c.Error);
-    if (c.Error == kErrorNone) {
-      EXPECT_EQ(std::string(start, start + 6), "AC1014");
-    }
+    std::size_t got = 99;
+    EXPECT_EQ(platform_.ReadFileStart(Path(c.Name), start, sizeof start, &got), c.Error);
+    EXPECT_EQ(std::string(start, start + got), c.Start);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -298,18 +299,6 @@ TEST_F(RunTest, ReplacedSlideKeepsItsOwnerWhereAllowed) {
   EXPECT_EQ(status.st_gid, kNobody);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_EQ(Read("HOUSE.sld"), HouseSlide());
-
-  if (!CanDropPrivileges()) return;
-  // A read-only slide of root's, replaced by nobody in a folder open to everyone: its bits stay 0444.
-  ASSERT_EQ(chown(Path("HOUSE.sld").c_str(), 0, 0), 0);
-  ASSERT_EQ(chmod(Path("HOUSE.sld").c_str(), 0444), 0);
-  OpenToEveryone();
-  run = Run({"house.dwg"}, RunOptions{.Unprivileged = true});
-  EXPECT_EQ(run.Status, 0);
-  status = StatOf(Path("HOUSE.sld"));
-  EXPECT_EQ(status.st_uid, kNobody);
-  EXPECT_EQ(status.st_mode & 07777, 0444u);
-  EXPECT_EQ(Read("HOUSE.sld"), HouseSlide());
 }
 
 // A symbolic link as slide name is replaced by the slide; the file it pointed to is left exactly as it was.
@@ -406,9 +395,26 @@ TEST_F(RunTest, SlideThatIsAnotherDrawingIsRefused) {
       {starting("ac1014"), false},
       {starting(" AC1014"), false},
       {starting("AutoCAD Slide"), false},
+      // DXF files: a first group of code 0 "SECTION" or of code 999 (a comment), in the first 64 bytes.
+      {starting("  0\nSECTION\n  2\nHEADER\n"), true},
+      {starting("0\r\nSECTION\r\n"), true},
+      {starting(" 00 \nSECTION  \r\n"), true},  // the code by its value, the value without trailing spaces
+      {starting("999\ndxfrw 0.6.3\n  0\nSECTION\n"), true},
+      {starting("999\n\n"), true},                       // an empty comment
+      {starting("0\nSECTION"), true},                    // the end of the file ends the value line
+      {starting("999\n" + std::string(80, 'x')), true},  // the window's end ends it too
+      {starting(std::string("AutoCAD Binary DXF\r\n\x1A\0", 22) + "rest"), true},
+      {starting("999\n"), false},  // no value line
+      {starting("0\nSECTIONS\n"), false},
+      {starting("0\nsection\n"), false},
+      {starting("1\nSECTION\n"), false},
+      {starting("0\t\nSECTION\n"), false},                       // a tab is no space
+      {starting("0\rSECTION\n"), false},                         // a lone CR ends no line
+      {starting(std::string(63, ' ') + "0\nSECTION\n"), false},  // the code line does not end in the window
+      {starting("AutoCAD Binary DXF\r\n\x1A"), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.Slide.begin(), c.Slide.begin() + std::min<std::size_t>(6, c.Slide.size())));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.Slide.begin(), c.Slide.end()).substr(0, 24)));
     Write("other.dwg", c.Slide);
     ASSERT_EQ(chmod(Path("other.dwg").c_str(), 0444), 0);
     SetTimes(Path("other.dwg"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
@@ -440,15 +446,71 @@ TEST_F(RunTest, SlideThatIsAnotherDrawingIsRefused) {
   EXPECT_TRUE(S_ISREG(StatOf(Path("link.sld")).st_mode));
   EXPECT_EQ(Read("link.sld"), HouseSlide());
   EXPECT_EQ(Read("plan.dwg"), fixtures::ExampleHouse(true));
+}
 
-  // A drawing that cannot be read is not judged: the run replaces it as it would any other file.
-  if (!CanDropPrivileges()) return;
-  Write("secret.dwg", fixtures::ExampleHouse(true));
-  fs::permissions(Path("secret.dwg"), fs::perms::none);
+// A plain file at the slide's name whose first bytes the run cannot read may be a drawing: it is kept, whoever owns
+// it, with its bytes, mode and times, and nothing is written.
+TEST_F(RunTest, SlideThatCannotBeReadIsKept) {
+  if (!CanDropPrivileges())
+    GTEST_SKIP() << "an unreadable file needs a run as a user other than root, and root cannot "
+                    "become nobody here";
+  Write("house.dwg", fixtures::ExampleHouse(false));
   OpenToEveryone();
-  const RunResult unreadable = Run({"house.dwg", "secret.dwg"}, RunOptions{.Unprivileged = true});
-  EXPECT_EQ(unreadable.Status, 0);
-  EXPECT_EQ(Read("secret.dwg"), HouseSlide());
+  for (const uid_t owner : {kNobody, uid_t{0}}) {  // the run's own file, and another user's
+    SCOPED_TRACE(owner);
+    Write("b.dwg", fixtures::ExampleHouse(true));
+    ASSERT_EQ(chown(Path("b.dwg").c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(Path("b.dwg").c_str(), 0), 0);
+    SetTimes(Path("b.dwg"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
+    const RunResult run = Run({"house.dwg", "b.dwg"}, RunOptions{.Unprivileged = true});
+    EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "slide b.dwg cannot be read\r\n"));
+    EXPECT_EQ(run.Status, 5);
+    const struct stat after = StatOf(Path("b.dwg"));
+    EXPECT_EQ(after.st_mode & 07777, 0u);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_mtim.tv_sec, Utc(2002, 3, 4, 5, 6, 7));
+    ASSERT_EQ(chmod(Path("b.dwg").c_str(), 0644), 0);
+    EXPECT_EQ(Read("b.dwg"), fixtures::ExampleHouse(true));
+    EXPECT_EQ(Listing(), Sorted({"b.dwg", "house.dwg"}));
+  }
+}
+
+// A plain file that the run's user may not write is not replaced, even in a folder the run may write: the slide's
+// creation is refused, and the file keeps its bytes, mode, owner and times. Its owner gets write permission and
+// replaces it, as before.
+TEST_F(RunTest, SlideThatMayNotBeWrittenIsKept) {
+  if (!CanDropPrivileges())
+    GTEST_SKIP() << "another user's file needs a run as nobody, and root cannot become nobody "
+                    "here";
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  OpenToEveryone();
+  struct Case {
+    uid_t Owner;
+    mode_t Mode;
+    bool Replaced;
+  };
+  for (const Case& c : {Case{0, 0444, false}, Case{0, 0644, false}, Case{kNobody, 0444, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Owner << " " << std::oct << c.Mode);
+    Write("HOUSE.sld", Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(chown(Path("HOUSE.sld").c_str(), c.Owner, c.Owner), 0);
+    ASSERT_EQ(chmod(Path("HOUSE.sld").c_str(), c.Mode), 0);
+    SetTimes(Path("HOUSE.sld"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
+    const RunResult run = Run({"house.dwg"}, RunOptions{.Unprivileged = true});
+    const struct stat after = StatOf(Path("HOUSE.sld"));
+    EXPECT_EQ(after.st_uid, c.Replaced ? kNobody : c.Owner);
+    EXPECT_EQ(after.st_mode & 07777, c.Replaced ? c.Mode | S_IWUSR : c.Mode);  // the owner's u+w, given by the run
+    if (c.Replaced) {
+      EXPECT_EQ(run.Status, 0);
+      EXPECT_EQ(Read("HOUSE.sld"), HouseSlide());
+    } else {
+      EXPECT_EQ(run.Out, Transcript("HOUSE.DWG", "R14 40x30\r\nRuntime error 005 at 0007:0001.\r\n"));
+      EXPECT_EQ(run.Status, 5);
+      EXPECT_EQ(Read("HOUSE.sld"), (Bytes{'o', 'l', 'd'}));
+      EXPECT_EQ(after.st_mtim.tv_sec, Utc(2002, 3, 4, 5, 6, 7));
+    }
+    EXPECT_EQ(Listing(), Sorted({"HOUSE.sld", "house.dwg"}));  // no temporary file left
+    fs::remove(Path("HOUSE.sld"));
+  }
 }
 
 // A slide that cannot be created ends the run with the report of the create, and leaves nothing behind.
@@ -600,7 +662,9 @@ TEST_F(RunTest, FullDiskKeepsOlderSlide) {
 }
 
 // A console that refuses the transcript stops the run with its error before any slide is written.
-TEST_F(RunTest, FailingConsoleStopsTheRun) {
+// The console text goes out at the end of the run in one write: when that fails, the slide already made stays, and
+// the status is the write's error number.
+TEST_F(RunTest, FailingConsoleEndsTheRunWithItsNumber) {
   Write("house.dwg", fixtures::ExampleHouse(false));
   struct Case {
     Stdout Out;
@@ -611,8 +675,48 @@ TEST_F(RunTest, FailingConsoleStopsTheRun) {
     const RunResult run = Run({"house.dwg"}, RunOptions{.Out = c.Out});
     EXPECT_EQ(run.Status, c.Status);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(Listing(), std::vector<std::string>{"house.dwg"});
+    EXPECT_EQ(Listing(), Sorted({"house.dwg", "HOUSE.sld"}));
+    EXPECT_EQ(Read("HOUSE.sld"), HouseSlide());
+    ExpectStamped(Path("HOUSE.sld"), run, 14);
+    fs::remove(Path("HOUSE.sld"));
   }
+}
+
+// Runs side by side on one pipe, as xargs -P runs them: each transcript is written in one piece, so none is mixed
+// with another's.
+TEST_F(RunTest, RunsSideBySideKeepTheirTranscriptsWhole) {
+  constexpr int kRuns = 2000;
+  const Bytes drawings[] = {fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)};
+  std::string list;
+  for (int i = 0; i < kRuns; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%d.dwg", i);
+    Write(name, drawings[i % 2]);
+    list.append(name).push_back('\0');
+  }
+  Write("list", Bytes(list.begin(), list.end()));
+  // A sanitizer build starts slowly: 2,000 starts take their time.
+  const RunResult run =
+      fixtures::RunProgram("/bin/sh", folder_, {"-c", "xargs -0 -P 8 -n 1 \"$0\" < list", DWG2SLD_PROGRAM},
+                           RunOptions{.TimeoutSeconds = 300});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::string> transcripts;
+  std::size_t at = 0;
+  while (at < run.Out.size()) {
+    // Each transcript: an empty line, the name, the release and size line.
+    const std::size_t end = run.Out.find("R14 40x30\r\n", at);
+    ASSERT_NE(end, std::string::npos) << run.Out.substr(at, 80);
+    transcripts.push_back(run.Out.substr(at, end - at));
+    at = end + 11;
+  }
+  ASSERT_EQ(transcripts.size(), static_cast<std::size_t>(kRuns));
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRuns; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "D%d.DWG", i);
+    expected.push_back(Transcript(name, ""));
+  }
+  EXPECT_EQ(Sorted(transcripts), Sorted(expected));
 }
 
 // A preview that is not 8 bits per pixel writes no slide, but the stamp still needs one.

@@ -21,16 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Reads both pipes to their end, giving up (and killing the program) after ten seconds.
-void Drain(pid_t child, int out, int err, RunResult* result) {
+// Reads both pipes to their end, giving up (and killing the program) after the seconds given.
+void Drain(pid_t child, int out, int err, int seconds, RunResult* result) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* sinks[2] = {&result->Out, &result->Err};
   int open = 2;
-  const std::time_t deadline = std::time(nullptr) + 10;
+  const std::time_t deadline = std::time(nullptr) + seconds;
   while (open > 0) {
     if (std::time(nullptr) > deadline) {
       kill(child, SIGKILL);
-      ADD_FAILURE() << "the program did not end within ten seconds";
+      ADD_FAILURE() << "the program did not end within " << seconds << " seconds";
       break;
     }
     if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
@@ -110,7 +110,7 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
     close(err[0]);
     return result;
   }
-  Drain(child, out[0], err[0], &result);
+  Drain(child, out[0], err[0], options.TimeoutSeconds, &result);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -28,6 +28,7 @@ struct RunOptions {
   rlim_t FileSizeLimit = RLIM_INFINITY;  // a small limit stands in for a full disk (ulimit -f)
   Stdout Out = Stdout::Pipe;
   bool Unprivileged = false;  // run as nobody, so that permissions hold when the tests run as root
+  int TimeoutSeconds = 10;    // after which the program is killed and the run fails
 };
 
 struct RunResult {
@@ -39,7 +40,7 @@ struct RunResult {
 };
 
 // Runs program in folder with the arguments, TZ set and nothing else of the environment changed; gives up (and
-// kills the program) after ten seconds.
+// kills the program) after the options' timeout.
 RunResult RunProgram(const std::string& program, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunOptions& options = {});
 
