@@ -22,7 +22,7 @@ int ExtractCanvas(dwg2sld::bench::BenchCanvas& canvas) {
   context.SlideName = "canvas.sld";
   dwg2sld::SlideVectorSink sink(context);
   const dwg2sld::CanvasView view{canvas.Pixels.data(), canvas.Width, canvas.Height, 0, 0};
-  if (dwg2sld::BeginSlide(context, 799, 599) || dwg2sld::ExtractRuns(view, platform, sink) ||
+  if (dwg2sld::BeginSlide(context, 160, 120) || dwg2sld::ExtractRuns(view, platform, sink) ||
       dwg2sld::FinishSlide(context))
     return 1;
   const std::size_t slideSize = platform.Files["canvas.sld"].Bytes.size();

@@ -97,9 +97,10 @@ void DecodePngPicture(benchmark::State& state) {
   std::vector<std::uint8_t> canvas(852 * 448);
   for (auto _ : state) {
     platform.CallLog.clear();
-    const dwg2sld::PictureOutcome outcome =
-        dwg2sld::DecodePngPicture(platform, bytes.data(), bytes.size(), header, canvas.data());
-    if (outcome != dwg2sld::PictureOutcome::Converted) state.SkipWithError("not converted");
+    dwg2sld::PreviewOutcome outcome = dwg2sld::PreviewOutcome::Blank;
+    if (dwg2sld::DecodePngPicture(platform, bytes.data(), bytes.size(), header, canvas.data(), {}, &outcome) ||
+        outcome != dwg2sld::PreviewOutcome::Converted)
+      state.SkipWithError("not converted");
     benchmark::DoNotOptimize(canvas.data());
   }
 }
@@ -156,8 +157,9 @@ void DecodeLargest(benchmark::State& state, const Bytes& bytes) {
   std::vector<std::uint8_t> canvas(2560 * 2560);
   CountingPlatform platform;
   for (auto _ : state) {
-    if (dwg2sld::DecodePngPicture(platform, bytes.data(), bytes.size(), header, canvas.data()) !=
-        dwg2sld::PictureOutcome::Converted)
+    dwg2sld::PreviewOutcome outcome = dwg2sld::PreviewOutcome::Blank;
+    if (dwg2sld::DecodePngPicture(platform, bytes.data(), bytes.size(), header, canvas.data(), {}, &outcome) ||
+        outcome != dwg2sld::PreviewOutcome::Converted)
       state.SkipWithError("not converted");
     benchmark::DoNotOptimize(canvas.data());
   }

@@ -88,8 +88,8 @@ void Decode(benchmark::State& state, const Picture* picture, int bitCount) {
     state.PauseTiming();
     std::memcpy(buffer, data.data(), data.size());
     state.ResumeTiming();
-    if (dwg2sld::DecodeTruecolor(platform, buffer, data.size(), kSide, kSide, static_cast<std::uint16_t>(bitCount)) !=
-        dwg2sld::kErrorNone) {
+    if (dwg2sld::DecodeTruecolor(platform, buffer, data.size(), kSide, kSide, static_cast<std::uint16_t>(bitCount), {})
+            .Number != dwg2sld::kErrorNone) {
       state.SkipWithError("out of memory");
       break;
     }
@@ -103,7 +103,8 @@ void Map(benchmark::State& state, const Picture* picture) {
   CountingPlatform platform;
   std::vector<std::uint8_t> numbers(kPixels);
   for (auto _ : state) {
-    if (dwg2sld::MapTrueColors(platform, picture->Values.data(), kPixels, numbers.data()) != dwg2sld::kErrorNone) {
+    if (dwg2sld::MapTrueColors(platform, picture->Values.data(), kPixels, numbers.data(), {}).Number !=
+        dwg2sld::kErrorNone) {
       state.SkipWithError("out of memory");
       break;
     }

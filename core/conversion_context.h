@@ -8,6 +8,7 @@
 
 #include "core/drawing_reader.h"
 #include "core/error.h"
+#include "core/slide_sink.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
@@ -41,46 +42,17 @@ struct PreviewDirectory {
   std::int32_t PngSize = 0;
 };
 
-struct BitmapGeometry {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  std::uint16_t PaddedWidth = 0;
-  std::uint16_t PaddedHeight = 0;
-  std::int32_t OffsetX = 0;
-  std::int32_t OffsetY = 0;
-};
-
-// One preview colour and the drawing colour number it is drawn in (0: not drawn).
-struct PaletteEntry {
-  std::uint8_t Blue = 0;
-  std::uint8_t Green = 0;
-  std::uint8_t Red = 0;
-  std::uint8_t ColorNumber = 0;
-};
-static_assert(sizeof(PaletteEntry) == 4, "palette entries are read straight from the bitmap");
-
-inline constexpr int kPaletteEntries = 256;
-inline constexpr int kPaletteEntryBytes = 4;  // a palette entry in the bitmap: blue, green, red, one unused byte
 // The slide writer's buffer of vectors not yet written; their records are laid out by slide/.
 inline constexpr std::size_t kVectorBufferBytes = 1000;
-
-// The bitmap preview as read from the drawing: header values, its frame, palette and pixel data. Written by the
-// preview's header, palette and pixel data readers; read by the decoding and the run extraction.
-struct BitmapPreview {
-  std::int32_t HeaderSize = 0;
-  std::uint16_t BitCount = 0;
-  std::uint32_t Compression = 0;
-  std::int32_t ColorCount = 0;
-  std::int64_t PixelDataLength = 0;  // the bitmap's size less its header and palette
-  BitmapGeometry Geometry;
-  std::array<PaletteEntry, kPaletteEntries> Palette{};
-  const std::uint8_t* PixelData = nullptr;  // from its read to the end of decoding
-};
 
 // The slide being written: its file from BeginSlide to FinishSlide, and the vectors not yet written. The slide
 // writer's alone.
 struct SlideOutput {
+  // Where the slide's bytes go; without a sink, to the slide file named SlideName.
+  SlideSink* Sink = nullptr;
   FileHandle File = kNoFile;
+  // What stood at the slide's name when the driver probed it: the slide writer replaces it or writes into it.
+  SlideTarget Target = SlideTarget::New;
   // The slide is written straight into an existing special file (a device, say), not through a temporary file.
   bool InPlace = false;
   // The release stamp is already on the slide: set through its handle before the slide was put in place.
@@ -108,11 +80,6 @@ struct ConversionContext {
   std::uint8_t ReleaseIndex = kReleaseUnknown;
   std::int32_t ImageSeeker = 0;
   PreviewDirectory Preview;
-
-  // The preview's: the bitmap, and the canvas it is decoded onto (colour numbers, Width x Height, row 1 first),
-  // which the run extraction then empties.
-  BitmapPreview Bitmap;
-  std::uint8_t* Canvas = nullptr;
 
   // The slide writer's.
   SlideOutput Slide;

@@ -6,7 +6,7 @@ namespace dwg2sld {
 Error OpenDrawing(Platform& platform, DrawingReader& drawing, const std::string& name, Location openStep,
                   Location sizeStep) {
   drawing = DrawingReader{};
-  DWG2SLD_TRY(CheckedOperation(platform.OpenRead(name, &drawing.File), openStep));
+  DWG2SLD_TRY(CheckedOperation(platform.OpenRead(name, &drawing.File, /*readAhead=*/true), openStep));
   return CheckedOperation(platform.Size(drawing.File, &drawing.Size), sizeStep);
 }
 

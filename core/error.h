@@ -38,6 +38,10 @@ struct [[nodiscard]] Error {
 
 inline constexpr Error kOk{};
 
+// What became of a drawing's preview: a slide of its vectors, the blank slide, or no slide at all (the classic
+// run's preview that is not 8 bits per pixel).
+enum class PreviewOutcome { Converted, Blank, NoSlide };
+
 // A platform result turned into the converter's outcome at a known place.
 inline Error CheckedOperation(int number, Location where) { return Error{number, where}; }
 

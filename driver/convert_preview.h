@@ -1,19 +1,16 @@
-// The conversion of a drawing's bitmap preview into a slide, step by step.
+// The conversion of a drawing's preview into a slide: source, picture, runs, slide.
 #pragma once
 
 #include "core/conversion_context.h"
 #include "core/error.h"
+#include "core/preview_source.h"
+#include "preview/picture.h"
 
 namespace dwg2sld {
 
-// What became of the preview: a slide of its vectors, none at all, or the blank slide still to be written.
-enum class PreviewOutcome { Converted, NoSlide, Blank };
-
-// The bitmap preview: its header and size line, then an 8-bit or (with --all-releases) a truecolor picture.
-Error ConvertPreview(ConversionContext& context, PreviewOutcome* outcome);
-
-// The PNG picture of a drawing without a bitmap preview (--all-releases): the entry, its header and size line, the
-// whole picture decoded, then the slide.
-Error ConvertPngPreview(ConversionContext& context, PreviewOutcome* outcome);
+// Opens the picture at the source, decodes it, cuts its canvas into runs and writes them as the slide's vectors.
+// *outcome tells whether a slide was written, the blank slide is still due, or no slide is.
+Error ConvertPreview(ConversionContext& context, const PreviewSource& source, PictureFormat format,
+                     PreviewOutcome* outcome);
 
 }  // namespace dwg2sld

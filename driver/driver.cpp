@@ -67,6 +67,7 @@ enum class Refusal { None, SameAsDrawing, CannotBeRead, OtherDrawing };
 // so is a file that already has its owner's write permission.
 Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, Refusal* refusal) {
   const ProbeResult slide = context.System.ProbeFile(context.SlideName);
+  context.Slide.Target = SlideTargetOf(slide);  // what the slide writer replaces or writes into
   *refusal = Refusal::None;
   if (!slide.Found) return kOk;
   if (slide.Device == drawing.Device && slide.Inode == drawing.Inode) {
@@ -88,7 +89,8 @@ Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, Refusal
   }
   if (slide.IsWritable) return kOk;
   FileHandle file = kNoFile;
-  DWG2SLD_TRY(CheckedOperation(context.System.OpenRead(context.SlideName, &file), kOpenOlderSlide));
+  DWG2SLD_TRY(
+      CheckedOperation(context.System.OpenRead(context.SlideName, &file, /*readAhead=*/false), kOpenOlderSlide));
   static_cast<void>(context.System.MakeReplaceable(file));  // a failure leaves the slide as it was
   DWG2SLD_TRY(CheckedOperation(context.System.Close(file), kCloseOlderSlide));
   return kOk;
@@ -211,11 +213,15 @@ Error ProcessDrawing(ConversionContext& context) {
     DWG2SLD_TRY(ReadImageSeeker(context));
     if (context.Preview.DirectoryValid) DWG2SLD_TRY(ReadPreviewDirectory(context));
   }
+  // The bitmap, or with --all-releases a PNG picture where the drawing lists no bitmap.
+  const PreviewDirectory& directory = context.Preview;
   PreviewOutcome outcome = PreviewOutcome::Blank;
-  if (hasDirectory && context.Preview.HasBitmap) {
-    DWG2SLD_TRY(ConvertPreview(context, &outcome));
-  } else if (hasDirectory && context.Preview.HasPng) {
-    DWG2SLD_TRY(ConvertPngPreview(context, &outcome));
+  if (hasDirectory && directory.HasBitmap) {
+    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.BitmapStart, directory.BitmapSize, nullptr},
+                               PictureFormat::Bitmap, &outcome));
+  } else if (hasDirectory && directory.HasPng) {
+    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.PngStart, directory.PngSize, nullptr},
+                               PictureFormat::Png, &outcome));
   }
   if (outcome == PreviewOutcome::Blank) DWG2SLD_TRY(WriteBlankSlide(context));
   // A slide written through a temporary file was stamped before it was put in place.

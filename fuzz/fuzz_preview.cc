@@ -52,18 +52,17 @@ struct Expected {
 // Colour numbers of the palette entries (0 for those not read), by the converter's palette mapping checked
 // against a plain search.
 std::vector<std::uint8_t> ColorNumbers(const Bytes& bitmap, std::int64_t paletteStart, std::int64_t colorCount) {
-  MemoryPlatform unused;
-  dwg2sld::ConversionContext context(unused);
-  context.Bitmap.ColorCount = static_cast<std::int32_t>(colorCount);
+  dwg2sld::BitmapPreview palette;
+  palette.ColorCount = static_cast<std::int32_t>(colorCount);
   for (std::int64_t i = 0; i < colorCount; ++i) {
     const std::size_t at = static_cast<std::size_t>(paletteStart + 4 * i);
-    context.Bitmap.Palette[static_cast<std::size_t>(i)] = {bitmap[at], bitmap[at + 1], bitmap[at + 2], bitmap[at + 3]};
+    palette.Palette[static_cast<std::size_t>(i)] = {bitmap[at], bitmap[at + 1], bitmap[at + 2], bitmap[at + 3]};
   }
-  dwg2sld::MapPalette(context);
+  dwg2sld::MapPalette(palette);
   // The same mapping by a plain search: the nearest colour number, the lowest among equals, black 7, entry 0 none.
   std::vector<std::uint8_t> numbers(256, 0);
   for (std::int64_t i = 1; i < colorCount; ++i) {
-    const dwg2sld::PaletteEntry& entry = context.Bitmap.Palette[static_cast<std::size_t>(i)];
+    const dwg2sld::PaletteEntry& entry = palette.Palette[static_cast<std::size_t>(i)];
     int best = 0, bestDistance = 1 << 30;
     for (int number = 1; number <= 255; ++number) {
       const dwg2sld::ColorNumberRgb& rgb = dwg2sld::kColorNumberTable[number];
@@ -76,7 +75,7 @@ std::vector<std::uint8_t> ColorNumbers(const Bytes& bitmap, std::int64_t palette
     Check(entry.ColorNumber == best, "palette mapping differs from the plain search",
           [i] { return std::to_string(i); });
   }
-  if (colorCount > 0) Check(context.Bitmap.Palette[0].ColorNumber == 0, "palette entry 0 is drawn");
+  if (colorCount > 0) Check(palette.Palette[0].ColorNumber == 0, "palette entry 0 is drawn");
   return numbers;
 }
 

@@ -57,7 +57,7 @@ ProbeResult MemoryPlatform::ProbeFile(const std::string& name) {
   return probe;
 }
 
-int MemoryPlatform::OpenRead(const std::string& name, FileHandle* handle) {
+int MemoryPlatform::OpenRead(const std::string& name, FileHandle* handle, bool /*readAhead*/) {
   if (const int error = Fail(Call::OpenRead)) return error;
   const auto file = Files.find(name);
   if (file == Files.end()) return MissingError(name);
@@ -137,7 +137,7 @@ int MemoryPlatform::MakeReplaceable(FileHandle handle) {
   return kErrorNone;
 }
 
-int MemoryPlatform::CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) {
+int MemoryPlatform::CreateSlide(const std::string& name, SlideTarget /*target*/, FileHandle* handle, bool* inPlace) {
   if (const int error = Fail(Call::CreateSlide)) return error;
   if (Directories.count(name) != 0) return kErrorAccessDenied;  // a folder can be neither written nor replaced
   const auto existing = Files.find(name);

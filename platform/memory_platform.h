@@ -68,7 +68,7 @@ class MemoryPlatform final : public Platform {
   std::size_t OpenHandles() const { return open_.size(); }
 
   ProbeResult ProbeFile(const std::string& name) override;
-  int OpenRead(const std::string& name, FileHandle* handle) override;
+  int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override;
   int OpenSlideRead(const std::string& name, FileHandle* handle) override;
   int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override;
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
@@ -76,7 +76,9 @@ class MemoryPlatform final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override;
   int Close(FileHandle handle) override;
   int MakeReplaceable(FileHandle handle) override;
-  int CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) override;
+  // Looks at the files as they stand when it is called, whatever the target says: a test that changes them
+  // between the probe and the create sees what the file system would do with them.
+  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   int CommitSlide(FileHandle handle) override;
   void DiscardSlide() override;

@@ -33,6 +33,22 @@ struct ProbeResult {
   std::uint64_t Inode = 0;
 };
 
+// What stands at the slide's name before the slide is written, as the output probe found it.
+enum class SlideTarget {
+  New,          // nothing
+  RegularFile,  // a plain file, which the slide replaces
+  Link,         // a symbolic link, dangling or not, which the slide replaces (never what it points to)
+  SpecialFile,  // a device, FIFO, folder or other file that is not plain, which the slide is written into
+};
+
+// The target a probe of the slide's name describes. The name itself decides: a link is a link even when what it
+// leads to is missing.
+inline SlideTarget SlideTargetOf(const ProbeResult& probe) {
+  if (probe.IsSymlink) return SlideTarget::Link;
+  if (!probe.Found) return SlideTarget::New;
+  return probe.IsRegular ? SlideTarget::RegularFile : SlideTarget::SpecialFile;
+}
+
 // A file's modification time as local calendar fields.
 struct CalendarTime {
   int Year = 1980;
@@ -42,6 +58,10 @@ struct CalendarTime {
   int Minute = 0;
   int Second = 0;
   int IsDst = -1;  // daylight saving flag of the local time, carried back unchanged
+  // The offset from UTC, in seconds east, of the time read, carried back unchanged: it spares setting the time a
+  // search for its offset. HasUtcOffset is false for a time that was not read from a file.
+  long UtcOffset = 0;
+  bool HasUtcOffset = false;
 };
 
 class Platform {
@@ -51,8 +71,10 @@ class Platform {
   // Opens the name read-only without blocking, learns what it is, and closes it again.
   virtual ProbeResult ProbeFile(const std::string& name) = 0;
 
-  // Opens an existing file read-only. Returns the error number; *handle is set on success.
-  virtual int OpenRead(const std::string& name, FileHandle* handle) = 0;
+  // Opens an existing file read-only. Returns the error number; *handle is set on success. With readAhead, the
+  // file is read through a buffer of read-ahead until it is closed: the drawing, read in many small pieces. The
+  // buffer serves one file, the latest opened so; a file that held it before is read straight from then on.
+  virtual int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) = 0;
   // Opens the slide read-only to set its time, as OpenRead does, but refuses a folder (5).
   virtual int OpenSlideRead(const std::string& name, FileHandle* handle) = 0;
   // Opens a plain file read-only (not through a symbolic link), reads up to its first size bytes and closes it
@@ -67,9 +89,10 @@ class Platform {
   // Gives an open plain file its owner's write permission, so that it can be replaced.
   virtual int MakeReplaceable(FileHandle handle) = 0;
 
-  // Starts writing the slide: a temporary file beside name that CommitSlide renames onto it, or, when name is
-  // an existing file that is not a plain file (a device, say), that file itself (*inPlace is then true).
-  virtual int CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) = 0;
+  // Starts writing the slide: a temporary file beside name that CommitSlide renames onto it, or, when target says
+  // that name is an existing file that is not a plain file (a device, say), that file itself (*inPlace is then
+  // true). A plain file at name that the run's user may not write is refused before anything is made.
+  virtual int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) = 0;
   // Writes all size bytes; fewer is kErrorShortWrite.
   virtual int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
   // Closes the slide and puts it in place under its name. A temporary file that replaces a plain file takes

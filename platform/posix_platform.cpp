@@ -145,10 +145,6 @@ ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   struct stat status {};
   const bool named = lstat(name.c_str(), &status) == 0;
   const int lstatError = named ? 0 : errno;
-  probed_ = true;
-  probedName_ = name;
-  probedExists_ = named;
-  probedMode_ = named ? static_cast<unsigned>(status.st_mode) : 0;
   if (lstatError == ENOENT || lstatError == ENOTDIR) {
     // The open would fail on the same missing name.
     probe.Error = MapErrno(lstatError, name);
@@ -177,19 +173,26 @@ ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   return probe;
 }
 
-int PosixPlatform::OpenRead(const std::string& name, FileHandle* handle) {
+int PosixPlatform::OpenRead(const std::string& name, FileHandle* handle, bool readAhead) {
   const int fd = open(name.c_str(), kOpenRead);
   if (fd < 0) return MapErrno(errno, name);
   *handle = fd;
-  if (cachedFile_ == kNoFile) {
-    // The first file open for reading gets the read-ahead; any other is read straight.
-    cachedFile_ = fd;
-    cacheStart_ = 0;
-    cacheLength_ = 0;
-    position_ = 0;
-    kernelPosition_ = 0;
-  }
+  if (readAhead) TakeReadAhead(fd);
   return kErrorNone;
+}
+
+void PosixPlatform::TakeReadAhead(FileHandle handle) {
+  // A file that still holds the read-ahead (one not closed after a failed run, say) is read straight from where
+  // it stands: its descriptor is put there first. Should that fail, it keeps the read-ahead, and the new file is
+  // read straight.
+  if (cachedFile_ != kNoFile && kernelPosition_ != position_ &&
+      lseek(cachedFile_, static_cast<off_t>(position_), SEEK_SET) < 0)
+    return;
+  cachedFile_ = handle;
+  cacheStart_ = 0;
+  cacheLength_ = 0;
+  position_ = 0;
+  kernelPosition_ = 0;
 }
 
 int PosixPlatform::OpenSlideRead(const std::string& name, FileHandle* handle) {
@@ -304,20 +307,12 @@ int PosixPlatform::MakeReplaceable(FileHandle handle) {
   return fchmod(handle, (status.st_mode & 07777) | S_IWUSR) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }
 
-int PosixPlatform::CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) {
-  // The output probe has just looked at this name; otherwise it is looked at now.
-  bool exists = probedExists_;
-  mode_t mode = static_cast<mode_t>(probedMode_);
-  if (!probed_ || name != probedName_) {
-    struct stat status {};
-    exists = lstat(name.c_str(), &status) == 0;
-    mode = status.st_mode;
-  }
-  probed_ = false;  // what is at the name changes from here on
+int PosixPlatform::CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) {
   // A plain file that the run's user may not write is not replaced either: a create-and-truncate of it would be
   // refused, and the rename must not get past that. A link is replaced, not written through.
-  if (exists && S_ISREG(mode) && access(name.c_str(), W_OK) != 0 && errno != ENOENT) return MapErrno(errno, name);
-  if (exists && !S_ISREG(mode) && !S_ISLNK(mode)) {
+  if (target == SlideTarget::RegularFile && access(name.c_str(), W_OK) != 0 && errno != ENOENT)
+    return MapErrno(errno, name);
+  if (target == SlideTarget::SpecialFile) {
     // A device or other special file is written in place: it cannot be replaced by a rename.
     const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return MapErrno(errno, name);
@@ -432,19 +427,22 @@ int PosixPlatform::GetFileTime(FileHandle handle, CalendarTime* time) {
   if (localtime_r(&seconds, &fields) == nullptr) return EOVERFLOW;
   *time = CalendarTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
                        fields.tm_min,         fields.tm_sec,     fields.tm_isdst};
-  lastUtcOffset_ = fields.tm_gmtoff;
-  haveUtcOffset_ = true;
+  time->UtcOffset = fields.tm_gmtoff;
+  time->HasUtcOffset = true;
   return kErrorNone;
 }
 
-bool PosixPlatform::LocalSecondsFromLastOffset(const CalendarTime& time, const struct tm& fields, time_t* seconds) {
-  // mktime looks at the zone's file again on every call; the offset of the time just read usually fits, and
+namespace {
+
+// The seconds of the local calendar time from the UTC offset it carries, when that offset fits.
+bool LocalSecondsFromOffset(const CalendarTime& time, const struct tm& fields, time_t* seconds) {
+  // mktime looks at the zone's file again on every call; the offset of the time as it was read usually fits, and
   // localtime_r, which loaded the zone once, tells whether it does.
-  if (!haveUtcOffset_) return false;
+  if (!time.HasUtcOffset) return false;
   struct tm universal = fields;
   const time_t asUtc = timegm(&universal);
   if (asUtc == static_cast<time_t>(-1)) return false;
-  const time_t candidate = asUtc - static_cast<time_t>(lastUtcOffset_);
+  const time_t candidate = asUtc - static_cast<time_t>(time.UtcOffset);
   struct tm local {};
   if (localtime_r(&candidate, &local) == nullptr) return false;
   const bool same = local.tm_year + 1900 == time.Year && local.tm_mon + 1 == time.Month && local.tm_mday == time.Day &&
@@ -453,6 +451,8 @@ bool PosixPlatform::LocalSecondsFromLastOffset(const CalendarTime& time, const s
   if (same) *seconds = candidate;
   return same;
 }
+
+}  // namespace
 
 int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
   struct stat status {};
@@ -467,7 +467,7 @@ int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
   fields.tm_sec = time.Second;
   fields.tm_isdst = time.IsDst;
   time_t seconds = 0;
-  if (!LocalSecondsFromLastOffset(time, fields, &seconds)) {
+  if (!LocalSecondsFromOffset(time, fields, &seconds)) {
     errno = 0;
     seconds = mktime(&fields);
     if (seconds == static_cast<time_t>(-1) && errno != 0) return MapErrno(errno, std::string());

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 
-#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
@@ -21,7 +20,7 @@ class PosixPlatform final : public Platform {
   PosixPlatform();
 
   ProbeResult ProbeFile(const std::string& name) override;
-  int OpenRead(const std::string& name, FileHandle* handle) override;
+  int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override;
   int OpenSlideRead(const std::string& name, FileHandle* handle) override;
   int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override;
   int Read(FileHandle handle, std::uint8_t* data, std::size_t size) override;
@@ -29,7 +28,7 @@ class PosixPlatform final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override;
   int Close(FileHandle handle) override;
   int MakeReplaceable(FileHandle handle) override;
-  int CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) override;
+  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   int CommitSlide(FileHandle handle) override;
   void DiscardSlide() override;
@@ -53,10 +52,10 @@ class PosixPlatform final : public Platform {
   // The temporary file is renamed or removed: nothing is left for the signal handler or the folder's handle.
   void ForgetTemporaryFile();
 
-  // The seconds of the local calendar time from the UTC offset of the last time read, when that offset fits.
-  bool LocalSecondsFromLastOffset(const CalendarTime& time, const struct tm& fields, time_t* seconds);
+  // Gives the read-ahead to the file just opened, from its start.
+  void TakeReadAhead(FileHandle handle);
 
-  // The read-ahead of the drawing: the first file opened for reading while no other is.
+  // The read-ahead of the file last opened with it, until that file is closed.
   FileHandle cachedFile_ = kNoFile;
   std::int64_t cacheStart_ = 0;      // the file offset of cache_[0]
   std::size_t cacheLength_ = 0;      // how many bytes of cache_ hold the file from there
@@ -71,14 +70,6 @@ class PosixPlatform final : public Platform {
   int slideFolder_ = AT_FDCWD;
   std::string slideBase_;  // the slide's name relative to that folder
   std::string temporaryName_;
-  // The outcome of the last probe's lstat, which CreateSlide reuses for the same name.
-  bool probed_ = false;
-  std::string probedName_;
-  bool probedExists_ = false;
-  unsigned probedMode_ = 0;
-  // The UTC offset of the last time GetFileTime read, in seconds east.
-  bool haveUtcOffset_ = false;
-  long lastUtcOffset_ = 0;
 };
 
 }  // namespace dwg2sld

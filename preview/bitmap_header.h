@@ -1,11 +1,13 @@
 // The preview's bitmap header: its fields, the 4:3 frame, and whether the preview can be drawn.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/conversion_context.h"
 #include "core/error.h"
+#include "core/preview_source.h"
 
 namespace dwg2sld {
 
@@ -13,7 +15,8 @@ namespace dwg2sld {
 inline constexpr std::size_t kHeaderSizeField = 0;    // HeaderSize: bytes of the header; the palette follows it
 inline constexpr std::size_t kWidthField = 4;         // Width in pixels, signed
 inline constexpr std::size_t kHeightField = 8;        // Height in pixels, signed
-inline constexpr std::size_t kBitCountField = 14;     // bits per pixel, after the 2-byte plane count (dropped)
+inline constexpr std::size_t kPlanesField = 12;       // the plane count, 2 bytes (dropped)
+inline constexpr std::size_t kBitCountField = 14;     // bits per pixel
 inline constexpr std::size_t kCompressionField = 16;  // 0 uncompressed, 1 run-length encoded
 inline constexpr std::size_t kColorCountField = 32;   // palette entries, after image size and resolutions (dropped)
 inline constexpr std::size_t kBitmapHeaderRead = 36;  // the header bytes read, up to and with ColorCount
@@ -24,10 +27,39 @@ inline constexpr std::int64_t kMaxBufferSize = 65535;  // pixel data and canvas
 // With --all-releases: the largest preview the CAD program writes (2560 x 2560), and its data.
 inline constexpr std::int64_t kMaxPicturePixels = 6553600;
 inline constexpr std::int64_t kMaxPictureDataSize = 33554432;
-inline constexpr std::int64_t kMaxPaddedWidth = 6553;    // keeps every from-X below 0x8000 dots
-inline constexpr std::int64_t kMaxPaddedHeight = 13107;  // keeps every y within 16 bits of dots
 
-// The picture widened to 4:3 and centred, in exact arithmetic.
+inline constexpr int kPaletteEntries = 256;
+inline constexpr int kPaletteEntryBytes = 4;  // a palette entry in the bitmap: blue, green, red, one unused byte
+
+// One preview colour and the drawing colour number it is drawn in (0: not drawn).
+struct PaletteEntry {
+  std::uint8_t Blue = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Red = 0;
+  std::uint8_t ColorNumber = 0;
+};
+
+// The bitmap preview as read from its source: the header's values, the palette, and the pixel data from its read
+// to the end of decoding.
+struct BitmapPreview {
+  std::int32_t HeaderSize = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::uint16_t BitCount = 0;
+  std::uint32_t Compression = 0;
+  std::int32_t ColorCount = 0;
+  std::int64_t PixelDataLength = 0;  // the bitmap's size less its header and palette
+  std::array<PaletteEntry, kPaletteEntries> Palette{};
+  const std::uint8_t* PixelData = nullptr;
+
+  // Where the palette and the pixel data start, from the bitmap's first byte; exact for any header values.
+  std::int64_t PaletteStart() const { return HeaderSize; }
+  std::int64_t PixelDataStart() const {
+    return std::int64_t{HeaderSize} + std::int64_t{kPaletteEntryBytes} * ColorCount;
+  }
+};
+
+// The picture widened to 4:3 and centred, in pixels, in exact arithmetic.
 struct Frame {
   std::int64_t PaddedWidth;
   std::int64_t PaddedHeight;
@@ -37,20 +69,14 @@ struct Frame {
 
 Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 
-// Whether the frame's dot extents fit the slide's 16-bit values.
-bool FrameFits(const Frame& frame);
-
 // Completes the release label's line with the picture's width, "x", its height and a line end.
 void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.
-Error ReadBitmapHeader(ConversionContext& context);
+Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap);
 
-// Frames the picture to 4:3 and sets the geometry from the frame.
-Frame FramePreview(ConversionContext& context);
-
-// Whether the preview read so far can be drawn on a canvas and in a slide, by the limits of the run's mode.
-bool PreviewFits(const ConversionContext& context, const Frame& frame);
+// Whether the bitmap can be drawn on a canvas, by the limits of the run's mode.
+bool BitmapFits(const BitmapPreview& bitmap, bool allReleases);
 
 }  // namespace dwg2sld

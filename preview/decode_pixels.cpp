@@ -9,17 +9,16 @@ namespace {
 
 // Rows are padded in the data, so each row's canvas place is at or before its place in the data: the data may
 // be decoded where it lies, the canvas being the data's own buffer.
-void DecodeUncompressed(ConversionContext& context) {
-  const std::int64_t width = context.Bitmap.Geometry.Width;
-  const std::int64_t height = context.Bitmap.Geometry.Height;
+void DecodeUncompressed(const BitmapPreview& bitmap, std::uint8_t* const canvas) {
+  const std::int64_t width = bitmap.Width;
+  const std::int64_t height = bitmap.Height;
   const std::int64_t rowBytes = (width + 3) / 4 * 4;  // rows are padded to 32 bits
-  const std::int64_t length = context.Bitmap.PixelDataLength;
+  const std::int64_t length = bitmap.PixelDataLength;
   // The colour numbers in a table of their own, which the canvas's stores cannot be taken to change.
   std::uint8_t numbers[kPaletteEntries];
-  for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = context.Bitmap.Palette[i].ColorNumber;
+  for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = bitmap.Palette[i].ColorNumber;
   const std::uint64_t background = numbers[0] * std::uint64_t{0x0101010101010101};
-  const std::uint8_t* const pixelData = context.Bitmap.PixelData;
-  std::uint8_t* const canvas = context.Canvas;
+  const std::uint8_t* const pixelData = bitmap.PixelData;
   std::int64_t written = 0;  // canvas bytes set so far
   for (std::int64_t row = 0; row < height; ++row) {
     const std::int64_t rowStart = row * rowBytes;
@@ -45,18 +44,19 @@ void DecodeUncompressed(ConversionContext& context) {
 }
 
 // Sets the pixels from byte index start on, count of them, ignoring any outside the canvas.
-void FillPixels(ConversionContext& context, std::int64_t start, std::int64_t count, std::uint8_t colorNumber) {
-  const std::int64_t size = std::int64_t{context.Bitmap.Geometry.Width} * context.Bitmap.Geometry.Height;
+void FillPixels(const BitmapPreview& bitmap, std::uint8_t* canvas, std::int64_t start, std::int64_t count,
+                std::uint8_t colorNumber) {
+  const std::int64_t size = std::int64_t{bitmap.Width} * bitmap.Height;
   const std::int64_t first = std::max<std::int64_t>(start, 0);
   const std::int64_t last = std::min(start + count, size);
   if (colorNumber != 0 && first < last)
-    std::memset(context.Canvas + first, colorNumber, static_cast<std::size_t>(last - first));
+    std::memset(canvas + first, colorNumber, static_cast<std::size_t>(last - first));
 }
 
-void DecodeRle8(ConversionContext& context) {
-  const std::uint8_t* data = context.Bitmap.PixelData;
-  const std::int64_t length = context.Bitmap.PixelDataLength;
-  const std::int64_t width = context.Bitmap.Geometry.Width;
+void DecodeRle8(const BitmapPreview& bitmap, std::uint8_t* canvas) {
+  const std::uint8_t* data = bitmap.PixelData;
+  const std::int64_t length = bitmap.PixelDataLength;
+  const std::int64_t width = bitmap.Width;
   // Zero-based row and column; wide enough that no count of commands can make them wrap.
   std::int64_t row = 0;
   std::int64_t column = 0;
@@ -66,7 +66,7 @@ void DecodeRle8(ConversionContext& context) {
     const std::uint8_t value = data[p + 1];
     p += 2;
     if (count > 0) {
-      FillPixels(context, row * width + column, count, context.Bitmap.Palette[value].ColorNumber);
+      FillPixels(bitmap, canvas, row * width + column, count, bitmap.Palette[value].ColorNumber);
       column += count;
       continue;
     }
@@ -86,7 +86,7 @@ void DecodeRle8(ConversionContext& context) {
       default: {  // an absolute run of value pixels, padded to an even length
         const std::int64_t present = std::min<std::int64_t>(value, length - p);
         for (std::int64_t i = 0; i < present; ++i, ++column)
-          FillPixels(context, row * width + column, 1, context.Bitmap.Palette[data[p + i]].ColorNumber);
+          FillPixels(bitmap, canvas, row * width + column, 1, bitmap.Palette[data[p + i]].ColorNumber);
         if (present < value) return;
         p += value + (value & 1);
         break;
@@ -97,16 +97,14 @@ void DecodeRle8(ConversionContext& context) {
 
 }  // namespace
 
-void DecodePixels(ConversionContext& context) {
-  if (context.Bitmap.Compression == kCompressionNone) {
-    DecodeUncompressed(context);  // sets every pixel of the canvas
+void DecodePixels(const BitmapPreview& bitmap, std::uint8_t* canvas) {
+  if (bitmap.Compression == kCompressionNone) {
+    DecodeUncompressed(bitmap, canvas);  // sets every pixel of the canvas
     return;
   }
-  std::memset(context.Canvas, 0,
-              static_cast<std::size_t>(context.Bitmap.Geometry.Width) *
-                  static_cast<std::size_t>(context.Bitmap.Geometry.Height));
+  std::memset(canvas, 0, static_cast<std::size_t>(bitmap.Width) * static_cast<std::size_t>(bitmap.Height));
   // Other encodings than these two are not decoded: the canvas stays empty.
-  if (context.Bitmap.Compression == kCompressionRle8) DecodeRle8(context);
+  if (bitmap.Compression == kCompressionRle8) DecodeRle8(bitmap, canvas);
 }
 
 }  // namespace dwg2sld

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/conversion_context.h"
+#include "preview/bitmap_header.h"
 
 namespace dwg2sld {
 
@@ -17,6 +17,6 @@ inline constexpr std::uint8_t kRleDelta = 2;
 
 // Sets every pixel of the canvas: those the data does not give are 0. Uncompressed data may be decoded in place,
 // the canvas starting where the data does.
-void DecodePixels(ConversionContext& context);
+void DecodePixels(const BitmapPreview& bitmap, std::uint8_t* canvas);
 
 }  // namespace dwg2sld

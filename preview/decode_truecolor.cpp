@@ -19,8 +19,8 @@ std::size_t TruecolorBufferSize(std::size_t length, std::int32_t width, std::int
   return std::max(length, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t));
 }
 
-int DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length, std::int32_t width,
-                    std::int32_t height, std::uint16_t bitCount) {
+Error DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length, std::int32_t width,
+                      std::int32_t height, std::uint16_t bitCount, Location where) {
   const std::size_t bytesPerPixel = bitCount == kBitCountRgbx ? 4 : 3;
   const auto columns = static_cast<std::size_t>(width);
   const auto rows = static_cast<std::size_t>(height);
@@ -47,15 +47,12 @@ int DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length
       }
     }
   }
-  return MapTrueColors(platform, values, columns * rows, buffer);
+  return MapTrueColors(platform, values, columns * rows, buffer, where);
 }
 
-Error DecodeTruecolorPixels(ConversionContext& context) {
-  const BitmapPreview& bitmap = context.Bitmap;
-  return CheckedOperation(
-      DecodeTruecolor(context.System, context.Canvas, static_cast<std::size_t>(bitmap.PixelDataLength),
-                      bitmap.Geometry.Width, bitmap.Geometry.Height, bitmap.BitCount),
-      kCountTrueColors);
+Error DecodeTruecolorPixels(Platform& platform, const BitmapPreview& bitmap, std::uint8_t* canvas) {
+  return DecodeTruecolor(platform, canvas, static_cast<std::size_t>(bitmap.PixelDataLength), bitmap.Width,
+                         bitmap.Height, bitmap.BitCount, kCountTrueColors);
 }
 
 }  // namespace dwg2sld

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/conversion_context.h"
 #include "core/error.h"
 #include "platform/platform.h"
+#include "preview/bitmap_header.h"
 
 namespace dwg2sld {
 
@@ -22,12 +22,12 @@ std::size_t TruecolorBufferSize(std::size_t length, std::int32_t width, std::int
 // are inside the length bytes of data; the others are 0 and do not count towards the background. The buffer
 // holds the data at its start, has room for TruecolorBufferSize bytes and is aligned as the platform's blocks
 // are; on return its first width x height bytes are the canvas and the rest is scratch. width and height are at
-// least 1. Returns kErrorNone or kErrorOutOfMemory.
-int DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length, std::int32_t width,
-                    std::int32_t height, std::uint16_t bitCount);
+// least 1. Fails only when memory is exhausted (203 at where).
+Error DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length, std::int32_t width,
+                      std::int32_t height, std::uint16_t bitCount, Location where);
 
 // Decodes the bitmap's truecolor pixel data where it lies: the canvas is the pixel data's own buffer, of
 // TruecolorBufferSize bytes.
-Error DecodeTruecolorPixels(ConversionContext& context);
+Error DecodeTruecolorPixels(Platform& platform, const BitmapPreview& bitmap, std::uint8_t* canvas);
 
 }  // namespace dwg2sld

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/conversion_context.h"
 #include "core/error.h"
+#include "core/preview_source.h"
 #include "platform/platform.h"
+#include "preview/bitmap_header.h"
 
 namespace dwg2sld {
 
@@ -46,7 +47,7 @@ bool IsTruecolor(const BitmapPreview& bitmap);
 // Reads PixelDataLength bytes from right after the palette into memory and gets the canvas ready: uncompressed
 // rows are decoded in place, each row moving to its canvas place at or before where it was read, so the pixel
 // data's buffer is the canvas too; run-length data gets a canvas of its own; truecolor data gets room in its own
-// buffer for the decoding. Sets PixelData and Canvas.
-Error LoadPixelData(ConversionContext& context, PreviewBuffers& buffers);
+// buffer for the decoding. Sets the bitmap's PixelData and *canvas.
+Error LoadPixelData(PreviewReader& reader, BitmapPreview& bitmap, PreviewBuffers& buffers, std::uint8_t** canvas);
 
 }  // namespace dwg2sld

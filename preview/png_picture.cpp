@@ -411,6 +411,16 @@ bool RunLibpng(PngRun* run) {
   return ReadGuarded(run);
 }
 
+// Whether the header's fields are those that the bytes' IHDR holds: the canvas is made to the header's sides, and
+// libpng fills it by the bytes' own.
+bool HeaderOfBytes(const std::uint8_t* data, std::size_t size, const PngHeader& header) {
+  if (size < kHeaderSize) return false;
+  const std::uint8_t* fields = data + sizeof kSignature + kChunkHeadSize;
+  return LoadBe32U(fields) == static_cast<std::uint32_t>(header.Width) &&
+         LoadBe32U(fields + 4) == static_cast<std::uint32_t>(header.Height) && fields[8] == header.BitDepth &&
+         fields[9] == header.ColorType && fields[12] == header.Interlace;
+}
+
 }  // namespace
 
 bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header) {
@@ -436,25 +446,22 @@ bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header
   return true;
 }
 
-PictureOutcome DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
-                                std::uint8_t* canvas) {
-  PngHeader own;
+Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
+                       std::uint8_t* canvas, Location where, PreviewOutcome* outcome) {
+  *outcome = PreviewOutcome::Blank;
+  const Error exhausted = CheckedOperation(kErrorOutOfMemory, where);
   PngChunkList chunks;
-  // The header is read again from the bytes, so that every later check stands on what the entry holds.
-  if (!ReadPngHeader(data, size, &own) || own.Width != header.Width || own.Height != header.Height ||
-      own.BitDepth != header.BitDepth || own.ColorType != header.ColorType || own.Interlace != header.Interlace ||
-      !WalkChunks(data, size, own, &chunks))
-    return PictureOutcome::Blank;
+  if (!HeaderOfBytes(data, size, header) || !WalkChunks(data, size, header, &chunks)) return kOk;
 
   PngRun run;
   run.Memory = &platform;
   run.Data = data;
   run.Size = size;
-  run.Header = &own;
+  run.Header = &header;
   run.Chunks = &chunks;
   run.Canvas = canvas;
-  const std::size_t pixels = static_cast<std::size_t>(own.Width) * static_cast<std::size_t>(own.Height);
-  if (own.ColorType == kPalette) {
+  const std::size_t pixels = static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height);
+  if (header.ColorType == kPalette) {
     // Index 0 is the background and never drawn, nor an entry that tRNS makes mostly transparent.
     for (std::uint32_t i = 1; i < chunks.PaletteEntries; ++i) {
       const std::uint8_t* rgb = chunks.Palette + i * kRgbSize;
@@ -462,33 +469,32 @@ PictureOutcome DecodePngPicture(Platform& platform, const std::uint8_t* data, st
       run.Numbers[i] = clear ? 0 : NearestColorNumber(rgb[0], rgb[1], rgb[2]);
     }
   }
-  const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(own.Width), own));
-  switch (CheckImageData(platform, data, chunks, own)) {
+  const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));
+  switch (CheckImageData(platform, data, chunks, header)) {
     case StreamCheck::Whole:
       break;
     case StreamCheck::Faulty:
-      return PictureOutcome::Blank;
+      return kOk;
     case StreamCheck::OutOfMemory:
-      return PictureOutcome::OutOfMemory;
+      return exhausted;
   }
   run.Row = static_cast<std::uint8_t*>(platform.Allocate(rowBytes));
   bool outOfMemory = run.Row == nullptr;
-  if (!outOfMemory && own.ColorType != kPalette) {
+  if (!outOfMemory && header.ColorType != kPalette) {
     run.Pixels = static_cast<std::uint32_t*>(platform.Allocate(pixels * sizeof(std::uint32_t)));
     outOfMemory = run.Pixels == nullptr;
   }
   const bool read = !outOfMemory && RunLibpng(&run);
   if (run.Png != nullptr) png_destroy_read_struct(&run.Png, &run.Info, nullptr);
   outOfMemory = outOfMemory || run.OutOfMemory;
-  PictureOutcome outcome = outOfMemory             ? PictureOutcome::OutOfMemory
-                           : !read || run.BadIndex ? PictureOutcome::Blank
-                                                   : PictureOutcome::Converted;
-  if (outcome == PictureOutcome::Converted && run.Pixels != nullptr &&
-      MapTrueColors(platform, run.Pixels, pixels, canvas) != kErrorNone)
-    outcome = PictureOutcome::OutOfMemory;
+  Error failure = outOfMemory ? exhausted : kOk;
+  if (!failure && read && !run.BadIndex) {
+    if (run.Pixels != nullptr) failure = MapTrueColors(platform, run.Pixels, pixels, canvas, where);
+    if (!failure) *outcome = PreviewOutcome::Converted;
+  }
   platform.Release(run.Pixels);
   platform.Release(run.Row);
-  return outcome;
+  return failure;
 }
 
 }  // namespace dwg2sld

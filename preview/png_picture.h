@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
@@ -21,16 +22,12 @@ struct PngHeader {
 // format allows, compression 0, filter 0, interlace 0 or 1, and sides of 1 to 2^31-1. False when any of it fails.
 bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header);
 
-enum class PictureOutcome {
-  Converted,    // the canvas holds the picture (possibly all 0: a picture that is all background)
-  Blank,        // the PNG breaks a rule or libpng refused it: the blank slide, no message
-  OutOfMemory,  // a buffer could not be allocated
-};
-
-// Decodes the whole PNG (size bytes, header as ReadPngHeader read it) onto canvas, Width x Height colour numbers
-// with the PNG's last row as the canvas's first. Palette index 0, transparent pixels and the background of a
-// picture without a palette are 0. Nothing is printed; libpng's warnings are silenced.
-PictureOutcome DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
-                                std::uint8_t* canvas);
+// Decodes the whole PNG (size bytes, header as ReadPngHeader read it from these bytes) onto canvas, Width x Height
+// colour numbers with the PNG's last row as the canvas's first. Palette index 0, transparent pixels and the
+// background of a picture without a palette are 0. *outcome is Converted when the canvas holds the picture (possibly
+// all 0: a picture that is all background), Blank when the PNG breaks a rule or libpng refused it. Fails only when
+// a buffer cannot be had (203 at where). Nothing is printed; libpng's warnings are silenced.
+Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
+                       std::uint8_t* canvas, Location where, PreviewOutcome* outcome);
 
 }  // namespace dwg2sld

@@ -79,9 +79,10 @@ void CountOwnBucket(Tables& tables, const std::uint32_t* pixels, std::size_t cou
   if (bestCount > mode.Count || (bestCount == mode.Count && color < mode.Color)) mode = Mode{color, bestCount};
 }
 
-// Gathers the lower bits of the pixels of the buckets Order[first..last) side by side and takes each one's mode.
-int CountGatheredBuckets(Platform& platform, Tables& tables, const std::uint32_t* pixels, std::size_t count,
-                         std::size_t first, std::size_t last, Mode& mode) {
+// Gathers the lower bits of the pixels of the buckets Order[first..last) side by side and takes each one's mode;
+// false when their memory cannot be had.
+bool CountGatheredBuckets(Platform& platform, Tables& tables, const std::uint32_t* pixels, std::size_t count,
+                          std::size_t first, std::size_t last, Mode& mode) {
   std::fill(std::begin(tables.GatherAt), std::end(tables.GatherAt), kNotGathered);
   std::size_t gathered = 0;
   for (std::size_t k = first; k < last; ++k) {
@@ -89,7 +90,7 @@ int CountGatheredBuckets(Platform& platform, Tables& tables, const std::uint32_t
     gathered += tables.BucketCount[tables.Order[k]];
   }
   auto* lows = static_cast<std::uint16_t*>(platform.Allocate(gathered * sizeof(std::uint16_t)));
-  if (lows == nullptr) return kErrorOutOfMemory;
+  if (lows == nullptr) return false;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t value = pixels[i];
     if (value > kLargestColor) continue;
@@ -105,14 +106,14 @@ int CountGatheredBuckets(Platform& platform, Tables& tables, const std::uint32_t
     TakeBucketMode(tables, bucket, bucketLows, size, mode);
   }
   platform.Release(lows);
-  return kErrorNone;
+  return true;
 }
 
 // The colour that most drawn pixels hold, the lowest of equally frequent ones; kNotDrawn when none is drawn.
 // A colour's count is at most its bucket's, so the buckets are counted out, the fullest first, only until the
-// next one holds fewer pixels than the mode found.
-int FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pixels, std::size_t count,
-                   std::uint32_t* background) {
+// next one holds fewer pixels than the mode found. False when the working memory cannot be had.
+bool FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pixels, std::size_t count,
+                    std::uint32_t* background) {
   std::memset(tables.BucketCount, 0, sizeof tables.BucketCount);
   std::memset(tables.LowCount, 0, sizeof tables.LowCount);
   for (std::size_t i = 0; i < count; ++i) {
@@ -138,10 +139,10 @@ int FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pixe
   std::size_t last = k;
   while (last < kBuckets && mayHoldMode(last)) ++last;
   if (last > k) {
-    if (const int error = CountGatheredBuckets(platform, tables, pixels, count, k, last, mode)) return error;
+    if (!CountGatheredBuckets(platform, tables, pixels, count, k, last, mode)) return false;
   }
   *background = mode.Count == 0 ? kNotDrawn : mode.Color;
-  return kErrorNone;
+  return true;
 }
 
 }  // namespace
@@ -170,15 +171,17 @@ std::uint8_t NearestColorNumber(std::uint8_t red, std::uint8_t green, std::uint8
   return best;
 }
 
-int MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers) {
+Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers,
+                    Location where) {
+  const Error exhausted = CheckedOperation(kErrorOutOfMemory, where);
   // Counts are 32-bit: a picture of more pixels could not be held in memory beside its canvas anyway.
-  if (count > std::numeric_limits<std::uint32_t>::max()) return kErrorOutOfMemory;
+  if (count > std::numeric_limits<std::uint32_t>::max()) return exhausted;
   auto* tables = static_cast<Tables*>(platform.Allocate(sizeof(Tables)));
-  if (tables == nullptr) return kErrorOutOfMemory;
+  if (tables == nullptr) return exhausted;
   std::uint32_t background = kNotDrawn;
-  if (const int error = FindBackground(platform, *tables, pixels, count, &background)) {
+  if (!FindBackground(platform, *tables, pixels, count, &background)) {
     platform.Release(tables);
-    return error;
+    return exhausted;
   }
   // Pixel i is read before colour number i is stored, and that store reaches no pixel after i, so the colour
   // numbers may overwrite the pixels.
@@ -196,7 +199,7 @@ int MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t c
     colorNumbers[i] = lastNumber;
   }
   platform.Release(tables);
-  return kErrorNone;
+  return kOk;
 }
 
 }  // namespace dwg2sld

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
@@ -16,9 +17,10 @@ std::uint8_t NearestColorNumber(std::uint8_t red, std::uint8_t green, std::uint8
 
 // Maps count pixel values to colour numbers: the value that most drawn pixels hold (on a tie the lowest) is the
 // background and gets 0, as kNotDrawn (and any value above 0x00FFFFFF) does; every other value its nearest
-// colour number. colorNumbers may be the pixels' own memory seen as bytes. Returns kErrorNone or
-// kErrorOutOfMemory. The working memory comes from platform: some 75 KB of tables, and for a picture of many
-// colours (no colour holding a sixteenth of it) 2 bytes for each pixel whose colour may still be the background.
-int MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers);
+// colour number. colorNumbers may be the pixels' own memory seen as bytes. Fails only when memory is exhausted (203
+// at where). The working memory comes from platform: some 75 KB of tables, and for a picture of many colours (no
+// colour holding a sixteenth of it) 2 bytes for each pixel whose colour may still be the background.
+Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers,
+                    Location where);
 
 }  // namespace dwg2sld

@@ -5,19 +5,26 @@
 
 #include "core/byte_order.h"
 #include "core/report_locations.h"
-#include "slide/release_stamp.h"
+#include "slide/slide_file.h"
 
 namespace dwg2sld {
 namespace {
 
-Error WriteSlide(ConversionContext& context, const std::uint8_t* data, std::size_t size, Location where) {
-  return CheckedOperation(context.System.Write(context.Slide.File, data, size), where);
-}
+// The slide's bytes go to the run's sink, or without one to the slide file.
+class SinkOf {
+ public:
+  explicit SinkOf(ConversionContext& context) : file_(context), sink_(context.Slide.Sink) {}
+  SlideSink* operator->() { return sink_ != nullptr ? sink_ : &file_; }
 
-Error CreateAndWriteHeader(ConversionContext& context, std::uint16_t highX, std::uint16_t highY, Location createStep,
-                           Location headerStep) {
-  DWG2SLD_TRY(CheckedOperation(
-      context.System.CreateSlide(context.SlideName, &context.Slide.File, &context.Slide.InPlace), createStep));
+ private:
+  SlideFile file_;
+  SlideSink* sink_;
+};
+
+Error BeginAndWriteHeader(ConversionContext& context, std::uint16_t highX, std::uint16_t highY, Location beginStep,
+                          Location headerStep) {
+  SinkOf sink(context);
+  DWG2SLD_TRY(sink->Begin(beginStep));
   std::uint8_t header[kSlideHeaderSize];
   std::copy(std::begin(kSlideIdString), std::end(kSlideIdString), header + kSlideIdField);
   header[kSlideTypeField] = kSlideTypeIndicator;
@@ -27,19 +34,13 @@ Error CreateAndWriteHeader(ConversionContext& context, std::uint16_t highX, std:
   StoreLe32(header + kSlideAspectRatioField, static_cast<std::uint32_t>(AspectRatio(highX, highY)));
   StoreLe16(header + kSlideHardwareFillField, kSlideHardwareFill);
   StoreLe16(header + kSlideTestNumberField, kSlideTestNumber);
-  return WriteSlide(context, header, sizeof header, headerStep);
+  return sink->Write(header, sizeof header, headerStep);
 }
 
-// A slide written through a temporary file is stamped before it is renamed, so that it appears under its name
-// complete and stamped, and no other run's slide that takes the name later can get this run's stamp.
 Error WriteEndAndCommit(ConversionContext& context, Location endStep, Location commitStep) {
-  DWG2SLD_TRY(WriteSlide(context, kEndRecord, sizeof kEndRecord, endStep));
-  if (!context.Slide.InPlace) StampSlideFile(context);
-  const FileHandle slide = context.Slide.File;
-  context.Slide.File = kNoFile;
-  DWG2SLD_TRY(CheckedOperation(context.System.CommitSlide(slide), commitStep));
-  context.Slide.Stamped = !context.Slide.InPlace;
-  return kOk;
+  SinkOf sink(context);
+  DWG2SLD_TRY(sink->Write(kEndRecord, sizeof kEndRecord, endStep));
+  return sink->Commit(commitStep);
 }
 
 }  // namespace
@@ -52,26 +53,33 @@ std::int32_t AspectRatio(std::uint16_t highX, std::uint16_t highY) {
   return ratio >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(ratio);
 }
 
-Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t highY) {
-  return CreateAndWriteHeader(context, highX, highY, kCreateSlide, kWriteSlideHeader);
+bool SlideFrameFits(std::int64_t width, std::int64_t height) {
+  return width <= kMaxFromXDots / kDotsPerPixel && height <= kMaxDots / kDotsPerPixel;
+}
+
+Error BeginSlide(ConversionContext& context, std::int64_t frameWidth, std::int64_t frameHeight) {
+  return BeginAndWriteHeader(context, static_cast<std::uint16_t>(kDotsPerPixel * frameWidth - 1),
+                             static_cast<std::uint16_t>(kDotsPerPixel * frameHeight - 1), kCreateSlide,
+                             kWriteSlideHeader);
 }
 
 Error FlushVectorBuffer(ConversionContext& context) {
   context.Slide.BufferedCount = 0;
-  return WriteSlide(context, context.Slide.VectorBuffer.data(), context.Slide.VectorBuffer.size(), kWriteVectorBlock);
+  return SinkOf(context)->Write(context.Slide.VectorBuffer.data(), context.Slide.VectorBuffer.size(),
+                                kWriteVectorBlock);
 }
 
 Error FinishSlide(ConversionContext& context) {
   if (context.Slide.BufferedCount > 0) {
     const std::size_t size = kVectorRecordSize * static_cast<std::size_t>(context.Slide.BufferedCount);
     context.Slide.BufferedCount = 0;
-    DWG2SLD_TRY(WriteSlide(context, context.Slide.VectorBuffer.data(), size, kWriteLastVectors));
+    DWG2SLD_TRY(SinkOf(context)->Write(context.Slide.VectorBuffer.data(), size, kWriteLastVectors));
   }
   return WriteEndAndCommit(context, kWriteEndRecord, kCommitSlide);
 }
 
 Error WriteBlankSlide(ConversionContext& context) {
-  DWG2SLD_TRY(CreateAndWriteHeader(context, kBlankHighX, kBlankHighY, kCreateBlankSlide, kWriteBlankHeader));
+  DWG2SLD_TRY(BeginAndWriteHeader(context, kBlankHighX, kBlankHighY, kCreateBlankSlide, kWriteBlankHeader));
   return WriteEndAndCommit(context, kWriteBlankEndRecord, kCommitBlankSlide);
 }
 

@@ -29,6 +29,8 @@ inline constexpr std::uint8_t kColorRecordMark = 0xFF;     // high byte of a col
 inline constexpr int kVectorRecordSize = 10;               // colour record (2 bytes) and vector record (8 bytes)
 inline constexpr int kVectorBufferRecords = 100;           // records per write to the slide
 inline constexpr std::uint16_t kDotsPerPixel = 5;          // slide dots along each side of a canvas pixel
+inline constexpr std::int64_t kMaxFromXDots = 0x7FFF;      // a vector's from-X: its high byte below 0x80 marks it
+inline constexpr std::int64_t kMaxDots = 0xFFFF;           // every other position: 16 bits
 static_assert(kVectorRecordSize * kVectorBufferRecords == kVectorBufferBytes, "the vector buffer holds 100 records");
 inline constexpr std::uint8_t kEndRecord[2] = {0x00, 0xFC};
 inline constexpr std::uint16_t kBlankHighX = 255;
@@ -37,7 +39,13 @@ inline constexpr std::uint16_t kBlankHighY = 188;
 // (highX + 1) / (highY + 1) x 10,000,000, truncated.
 std::int32_t AspectRatio(std::uint16_t highX, std::uint16_t highY);
 
-Error BeginSlide(ConversionContext& context, std::uint16_t highX, std::uint16_t highY);
+// Whether a frame of width x height pixels fits the slide: every position of it in 16 bits of dots, and every
+// vector's from-X below 0x8000.
+bool SlideFrameFits(std::int64_t width, std::int64_t height);
+
+// Starts the slide of a frame of width x height pixels (which SlideFrameFits): its header with the frame's
+// extents in dots.
+Error BeginSlide(ConversionContext& context, std::int64_t frameWidth, std::int64_t frameHeight);
 // Writes the full vector buffer to the slide and empties it.
 Error FlushVectorBuffer(ConversionContext& context);
 

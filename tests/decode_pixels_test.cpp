@@ -24,13 +24,12 @@ constexpr std::uint8_t kUnset = 0xEE;
 // number (so entry 0 is not drawn). As in a conversion, uncompressed data is decoded where it lies, its buffer
 // being the canvas too; bytes of the canvas that the data does not hold start out unset.
 std::vector<Bytes> Decode(int width, int height, std::uint32_t compression, const Bytes& data) {
-  MemoryPlatform platform;
-  ConversionContext context(platform);
-  context.Bitmap.Geometry.Width = width;
-  context.Bitmap.Geometry.Height = height;
-  context.Bitmap.Compression = compression;
+  BitmapPreview bitmap;
+  bitmap.Width = width;
+  bitmap.Height = height;
+  bitmap.Compression = compression;
   for (int i = 0; i < kPaletteEntries; ++i)
-    context.Bitmap.Palette[static_cast<std::size_t>(i)].ColorNumber = static_cast<std::uint8_t>(i);
+    bitmap.Palette[static_cast<std::size_t>(i)].ColorNumber = static_cast<std::uint8_t>(i);
   const auto canvasSize = static_cast<std::size_t>(width * height);
   const bool inPlace = compression == kCompressionNone;
   Bytes pixelData = data;
@@ -41,10 +40,9 @@ std::vector<Bytes> Decode(int width, int height, std::uint32_t compression, cons
     ownCanvas.assign(canvasSize, kUnset);
   }
   Bytes& canvas = inPlace ? pixelData : ownCanvas;
-  context.Bitmap.PixelData = pixelData.data();
-  context.Bitmap.PixelDataLength = static_cast<std::int64_t>(data.size());
-  context.Canvas = canvas.data();
-  DecodePixels(context);
+  bitmap.PixelData = pixelData.data();
+  bitmap.PixelDataLength = static_cast<std::int64_t>(data.size());
+  DecodePixels(bitmap, canvas.data());
   std::vector<Bytes> rows;
   for (int r = 0; r < height; ++r) rows.emplace_back(canvas.begin() + r * width, canvas.begin() + (r + 1) * width);
   return rows;

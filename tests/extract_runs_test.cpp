@@ -21,14 +21,14 @@ namespace {
 using fixtures::Bytes;
 using fixtures::SlideVector;
 
-// The slide that extraction writes for a canvas (row 1 first), between a header with the given extents and the
+// The slide that extraction writes for a canvas (row 1 first), between a header of the given frame in pixels and the
 // end record; the canvas is left as extraction leaves it.
-Bytes ExtractToSlide(Bytes& canvas, int width, int height, int offsetX, int offsetY, std::uint16_t highX = 799,
-                     std::uint16_t highY = 599) {
+Bytes ExtractToSlide(Bytes& canvas, int width, int height, int offsetX, int offsetY, std::int64_t frameWidth = 160,
+                     std::int64_t frameHeight = 120) {
   MemoryPlatform platform;
   ConversionContext context(platform);
   context.SlideName = "runs.sld";
-  EXPECT_FALSE(BeginSlide(context, highX, highY));
+  EXPECT_FALSE(BeginSlide(context, frameWidth, frameHeight));
   SlideVectorSink sink(context);
   EXPECT_FALSE(ExtractRuns(CanvasView{canvas.data(), width, height, offsetX, offsetY}, platform, sink));
   EXPECT_FALSE(FinishSlide(context));
@@ -178,9 +178,8 @@ TEST_P(SweepTest, MatchesThePlainSweep) {
     }
   }
   Bytes canvas = picture.Canvas;
-  const Bytes slide = ExtractToSlide(canvas, c.Width, c.Height, picture.OffsetX, picture.OffsetY,
-                                     static_cast<std::uint16_t>(5 * picture.PaddedWidth - 1),
-                                     static_cast<std::uint16_t>(5 * picture.PaddedHeight - 1));
+  const Bytes slide = ExtractToSlide(canvas, c.Width, c.Height, picture.OffsetX, picture.OffsetY, picture.PaddedWidth,
+                                     picture.PaddedHeight);
   EXPECT_TRUE(fixtures::SlideShows(slide, picture));
   EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](std::uint8_t pixel) { return pixel == 0; }));
 }

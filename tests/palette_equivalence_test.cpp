@@ -33,17 +33,16 @@ std::uint8_t PlainNearest(const PaletteEntry& entry) {
 
 // Maps the colours 255 at a time (entry 0 of each palette is never drawn, so it holds a colour not checked).
 void ExpectPlainMapping(const std::vector<PaletteEntry>& colors) {
-  MemoryPlatform platform;
-  ConversionContext context(platform);
+  BitmapPreview bitmap;
   for (std::size_t start = 0; start < colors.size(); start += kPaletteEntries - 1) {
     const std::size_t count = std::min<std::size_t>(kPaletteEntries - 1, colors.size() - start);
-    context.Bitmap.ColorCount = static_cast<std::int32_t>(count + 1);
-    context.Bitmap.Palette[0] = PaletteEntry{9, 9, 9, 0};
-    for (std::size_t k = 0; k < count; ++k) context.Bitmap.Palette[k + 1] = colors[start + k];
-    MapPalette(context);
-    ASSERT_EQ(context.Bitmap.Palette[0].ColorNumber, 0);
+    bitmap.ColorCount = static_cast<std::int32_t>(count + 1);
+    bitmap.Palette[0] = PaletteEntry{9, 9, 9, 0};
+    for (std::size_t k = 0; k < count; ++k) bitmap.Palette[k + 1] = colors[start + k];
+    MapPalette(bitmap);
+    ASSERT_EQ(bitmap.Palette[0].ColorNumber, 0);
     for (std::size_t k = 0; k < count; ++k) {
-      const PaletteEntry& entry = context.Bitmap.Palette[k + 1];
+      const PaletteEntry& entry = bitmap.Palette[k + 1];
       ASSERT_EQ(entry.ColorNumber, PlainNearest(entry))
           << "red " << int{entry.Red} << " green " << int{entry.Green} << " blue " << int{entry.Blue};
     }

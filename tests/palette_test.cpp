@@ -21,14 +21,13 @@ constexpr std::uint8_t kUntouched = 0xAA;  // the reserved byte of a stored entr
 
 // The colour numbers MapPalette gives the colours, as palette entries 0, 1, ...; colorCount defaults to all.
 std::vector<int> Map(const std::vector<Rgb>& colors, std::optional<std::int32_t> colorCount = std::nullopt) {
-  MemoryPlatform platform;
-  ConversionContext context(platform);
+  BitmapPreview bitmap;
   for (std::size_t i = 0; i < colors.size(); ++i)
-    context.Bitmap.Palette[i] = PaletteEntry{colors[i].Blue, colors[i].Green, colors[i].Red, kUntouched};
-  context.Bitmap.ColorCount = colorCount.value_or(static_cast<std::int32_t>(colors.size()));
-  MapPalette(context);
+    bitmap.Palette[i] = PaletteEntry{colors[i].Blue, colors[i].Green, colors[i].Red, kUntouched};
+  bitmap.ColorCount = colorCount.value_or(static_cast<std::int32_t>(colors.size()));
+  MapPalette(bitmap);
   std::vector<int> numbers;
-  for (std::size_t i = 0; i < colors.size(); ++i) numbers.push_back(context.Bitmap.Palette[i].ColorNumber);
+  for (std::size_t i = 0; i < colors.size(); ++i) numbers.push_back(bitmap.Palette[i].ColorNumber);
   return numbers;
 }
 

@@ -22,6 +22,21 @@ using fixtures::PngSpec;
 using fixtures::Rgb;
 using Rows = std::vector<std::vector<std::uint16_t>>;
 
+// What became of a picture, as the decoding tells it: a converted picture, the blank slide, or exhausted memory.
+enum class PictureOutcome { Converted, Blank, OutOfMemory };
+
+PictureOutcome OutcomeOf(const Error& failure, PreviewOutcome outcome) {
+  if (failure) return PictureOutcome::OutOfMemory;
+  return outcome == PreviewOutcome::Converted ? PictureOutcome::Converted : PictureOutcome::Blank;
+}
+
+// Decodes the PNG onto the canvas, as the conversion does.
+PictureOutcome DecodeOnto(Platform& platform, const Bytes& png, const PngHeader& header, std::uint8_t* canvas) {
+  PreviewOutcome outcome = PreviewOutcome::Blank;
+  const Error failure = DecodePngPicture(platform, png.data(), png.size(), header, canvas, {}, &outcome);
+  return OutcomeOf(failure, outcome);
+}
+
 struct Decoded {
   bool HeaderRead = false;
   PictureOutcome Outcome = PictureOutcome::Blank;
@@ -36,7 +51,7 @@ Decoded Decode(const Bytes& png, MemoryPlatform& platform) {
   out.HeaderRead = ReadPngHeader(png.data(), png.size(), &header);
   if (!out.HeaderRead) return out;
   out.Canvas.assign(static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height), 0xEE);
-  out.Outcome = DecodePngPicture(platform, png.data(), png.size(), header, out.Canvas.data());
+  out.Outcome = DecodeOnto(platform, png, header, out.Canvas.data());
   return out;
 }
 
@@ -560,7 +575,7 @@ TEST(PngPicture, RefusesAHeaderOfOtherBytes) {
   header.Height = 2;
   MemoryPlatform platform;
   Bytes canvas(8);
-  EXPECT_EQ(DecodePngPicture(platform, png.data(), png.size(), header, canvas.data()), PictureOutcome::Blank);
+  EXPECT_EQ(DecodeOnto(platform, png, header, canvas.data()), PictureOutcome::Blank);
 }
 
 // ---- Colours ----

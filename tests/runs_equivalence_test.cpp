@@ -56,7 +56,7 @@ FastResult FastRuns(const Canvas& canvas) {
   context.SlideName = "runs.sld";
   FastResult result;
   result.Canvas = canvas.Pixels;
-  EXPECT_FALSE(BeginSlide(context, 799, 599));
+  EXPECT_FALSE(BeginSlide(context, 160, 120));
   SlideVectorSink sink(context);
   const std::size_t callsBefore = platform.CallLog.size();
   EXPECT_FALSE(ExtractRuns(
@@ -297,7 +297,7 @@ TEST(RunsEquivalence, StopsWhereTheReferenceStopsOnAFailingWrite) {
         context.SlideName = "runs.sld";
         std::vector<std::uint8_t> pixels = canvas.Pixels;
         const CanvasView view{pixels.data(), canvas.Width, canvas.Height, 0, 0};
-        ASSERT_FALSE(BeginSlide(context, 799, 599));
+        ASSERT_FALSE(BeginSlide(context, 160, 120));
         // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
         platform.FailCall = platform.Calls + failingWrite - 1;
         platform.FailError = kErrorShortWrite;
@@ -347,7 +347,7 @@ TEST(RunsEquivalence, LargeCanvasWithoutMemory) {
     MemoryPlatform platform;
     ConversionContext context(platform);
     context.SlideName = "runs.sld";
-    ASSERT_FALSE(BeginSlide(context, 799, 599));
+    ASSERT_FALSE(BeginSlide(context, 160, 120));
     platform.FailCall = platform.Calls + 1;  // the first call the extraction makes
     platform.FailError = kErrorOutOfMemory;
     SlideVectorSink sink(context);

@@ -104,7 +104,7 @@ TEST(SlideWriter, HeaderFields) {
     MemoryPlatform memory;
     ConversionContext context(memory);
     context.SlideName = kSlide;
-    ASSERT_FALSE(BeginSlide(context, c.HighX, c.HighY));
+    ASSERT_FALSE(BeginSlide(context, (c.HighX + 1) / kDotsPerPixel, (c.HighY + 1) / kDotsPerPixel));
     ASSERT_NE(Temporary(memory), nullptr);
     const Bytes& header = Temporary(memory)->Bytes;
     ASSERT_EQ(header.size(), 31u);
@@ -117,7 +117,7 @@ TEST(SlideWriter, VectorRecordLayout) {
   MemoryPlatform memory;
   ConversionContext context(memory);
   context.SlideName = kSlide;
-  ASSERT_FALSE(BeginSlide(context, 899, 674));
+  ASSERT_FALSE(BeginSlide(context, 180, 135));
   ASSERT_FALSE(AddVector(context, 1, 2, 3, 4, 9));
   ASSERT_FALSE(AddVector(context, 7, 7, 7, 7, 0));                // length zero, colour 0: written as given
   ASSERT_FALSE(AddVector(context, 13107, 13108, 0, 65535, 255));  // dots are taken modulo 65536
@@ -138,7 +138,7 @@ TEST(SlideWriter, VectorsAreWrittenInBlocksOfAHundred) {
     MemoryPlatform memory;
     ConversionContext context(memory);
     context.SlideName = kSlide;
-    ASSERT_FALSE(BeginSlide(context, 899, 674));
+    ASSERT_FALSE(BeginSlide(context, 180, 135));
     for (int i = 1; i <= count; ++i) {
       const auto v = static_cast<std::uint16_t>(i);
       ASSERT_FALSE(AddVector(context, v, static_cast<std::uint16_t>(v + 1), v, static_cast<std::uint16_t>(v + 2),

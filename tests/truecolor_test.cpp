@@ -65,7 +65,7 @@ std::vector<Bytes> DecodeBitmap(const Bytes& bitmap, std::size_t cut) {
   MemoryPlatform platform;
   auto* buffer = static_cast<std::uint8_t*>(platform.Allocate(TruecolorBufferSize(length, width, height)));
   std::memcpy(buffer, bitmap.data() + pixelsAt, length);
-  EXPECT_EQ(DecodeTruecolor(platform, buffer, length, width, height, bitCount), kErrorNone);
+  EXPECT_EQ(DecodeTruecolor(platform, buffer, length, width, height, bitCount, {}).Number, kErrorNone);
   std::vector<Bytes> rows;
   for (std::int32_t r = 0; r < height; ++r) rows.emplace_back(buffer + r * width, buffer + (r + 1) * width);
   platform.Release(buffer);
@@ -214,12 +214,12 @@ TEST_P(ManyPixelsTest, MapsAsThePlainRule) {
   const std::vector<std::uint8_t> expected = PlainColorNumbers(pixels);
   MemoryPlatform platform;
   std::vector<std::uint8_t> numbers(pixels.size(), 0xAA);
-  ASSERT_EQ(MapTrueColors(platform, pixels.data(), pixels.size(), numbers.data()), kErrorNone);
+  ASSERT_EQ(MapTrueColors(platform, pixels.data(), pixels.size(), numbers.data(), {}).Number, kErrorNone);
   ASSERT_EQ(numbers, expected);
   // The same over the pixels' own memory.
   std::vector<std::uint32_t> inPlace = pixels;
   auto* bytes = reinterpret_cast<std::uint8_t*>(inPlace.data());
-  ASSERT_EQ(MapTrueColors(platform, inPlace.data(), inPlace.size(), bytes), kErrorNone);
+  ASSERT_EQ(MapTrueColors(platform, inPlace.data(), inPlace.size(), bytes, {}).Number, kErrorNone);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
 }
 
@@ -310,14 +310,14 @@ TEST(TruecolorMemory, EachRefusedBlockFailsTheMapping) {
   for (const std::vector<std::uint32_t>* pixels : {&noise, &lines}) {
     std::vector<std::uint8_t> numbers(pixels->size());
     MemoryPlatform counting;
-    ASSERT_EQ(MapTrueColors(counting, pixels->data(), pixels->size(), numbers.data()), kErrorNone);
+    ASSERT_EQ(MapTrueColors(counting, pixels->data(), pixels->size(), numbers.data(), {}).Number, kErrorNone);
     const long blocks = counting.Calls;
     EXPECT_EQ(blocks, pixels == &noise ? 2 : 1);
     for (long call = 1; call <= blocks; ++call) {
       MemoryPlatform platform;
       platform.FailCall = call;
       platform.FailError = kErrorOutOfMemory;
-      EXPECT_EQ(MapTrueColors(platform, pixels->data(), pixels->size(), numbers.data()), kErrorOutOfMemory)
+      EXPECT_EQ(MapTrueColors(platform, pixels->data(), pixels->size(), numbers.data(), {}).Number, kErrorOutOfMemory)
           << "block " << call;
     }
   }

@@ -1,0 +1,94 @@
+// A preview picture behind one two-step contract: opened, then decoded onto a canvas that it owns.
+#include "preview/picture.h"
+
+#include "core/report_locations.h"
+#include "preview/decode_pixels.h"
+#include "preview/decode_truecolor.h"
+#include "preview/palette.h"
+#include "preview/png_preview.h"
+
+namespace dwg2sld {
+namespace {
+
+void SetFrame(Picture* picture, std::int32_t width, std::int32_t height) {
+  picture->Width = width;
+  picture->Height = height;
+  picture->PictureFrame = FrameToFourByThree(width, height);
+}
+
+// An 8-bit bitmap is converted, and with --all-releases an uncompressed truecolor one; a bitmap of another kind
+// gets no slide at all, or with --all-releases the blank slide. One that cannot be drawn gets the blank slide.
+Error OpenBitmap(ConversionContext& context, PreviewReader& reader, Picture* picture) {
+  BitmapPreview& bitmap = picture->Bitmap;
+  DWG2SLD_TRY(ReadBitmapHeader(context, reader, &bitmap));
+  SetFrame(picture, bitmap.Width, bitmap.Height);
+  picture->Truecolor = context.AllReleases && IsTruecolor(bitmap);
+  picture->SlideBeforeDecoding = true;
+  if (bitmap.BitCount != kSupportedBitCount && !picture->Truecolor) {
+    picture->Verdict = context.AllReleases ? PreviewOutcome::Blank : PreviewOutcome::NoSlide;
+    return kOk;
+  }
+  picture->Verdict = BitmapFits(bitmap, context.AllReleases) ? PreviewOutcome::Converted : PreviewOutcome::Blank;
+  return kOk;
+}
+
+// The pixels onto the canvas, the pixel data's memory given back as soon as it is decoded. A truecolor bitmap's
+// palette, if it has one, is not read.
+Error DecodeBitmap(ConversionContext& context, PreviewReader& reader, Picture* picture) {
+  BitmapPreview& bitmap = picture->Bitmap;
+  if (!picture->Truecolor) {
+    DWG2SLD_TRY(ReadPalette(reader, bitmap));
+    MapPalette(bitmap);
+  }
+  DWG2SLD_TRY(LoadPixelData(reader, bitmap, picture->Buffers, &picture->Canvas));
+  if (picture->Truecolor) {
+    DWG2SLD_TRY(DecodeTruecolorPixels(context.System, bitmap, picture->Canvas));
+  } else {
+    DecodePixels(bitmap, picture->Canvas);
+  }
+  if (picture->Canvas != bitmap.PixelData) picture->Buffers.PixelData.Release();
+  bitmap.PixelData = nullptr;
+  return kOk;
+}
+
+// A PNG of a size that is not read, and one that does not start as a PNG picture, get the blank slide without a
+// size line.
+Error OpenPng(ConversionContext& context, PreviewReader& reader, Picture* picture) {
+  picture->SlideBeforeDecoding = false;
+  picture->Verdict = PreviewOutcome::Blank;
+  if (!PngEntryFits(reader.Source().Size)) return kOk;
+  DWG2SLD_TRY(LoadPngEntry(reader, picture->Entry, &picture->PngData));
+  const auto size = static_cast<std::size_t>(reader.Source().Size);
+  if (!ReadPngHeader(picture->PngData, size, &picture->Png)) return kOk;
+  PrintSizeLine(context, picture->Png.Width, picture->Png.Height);
+  SetFrame(picture, picture->Png.Width, picture->Png.Height);
+  if (std::int64_t{picture->Width} * picture->Height <= kMaxPicturePixels) picture->Verdict = PreviewOutcome::Converted;
+  return kOk;
+}
+
+// The whole picture onto the canvas; one that breaks a rule of the format gets the blank slide.
+Error DecodePng(ConversionContext& context, PreviewReader& reader, Picture* picture) {
+  const std::size_t pixels = static_cast<std::size_t>(picture->Width) * static_cast<std::size_t>(picture->Height);
+  picture->Canvas = picture->Buffers.Canvas.Allocate(pixels);
+  if (picture->Canvas == nullptr) return CheckedOperation(kErrorOutOfMemory, kAllocateCanvas);
+  const auto size = static_cast<std::size_t>(reader.Source().Size);
+  DWG2SLD_TRY(DecodePngPicture(context.System, picture->PngData, size, picture->Png, picture->Canvas, kDecodePng,
+                               &picture->Verdict));
+  picture->Entry.Release();
+  picture->PngData = nullptr;
+  return kOk;
+}
+
+}  // namespace
+
+Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, Picture* picture) {
+  picture->Format = format;
+  return format == PictureFormat::Bitmap ? OpenBitmap(context, reader, picture) : OpenPng(context, reader, picture);
+}
+
+Error DecodePicture(ConversionContext& context, PreviewReader& reader, Picture* picture) {
+  return picture->Format == PictureFormat::Bitmap ? DecodeBitmap(context, reader, picture)
+                                                  : DecodePng(context, reader, picture);
+}
+
+}  // namespace dwg2sld
