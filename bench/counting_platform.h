@@ -16,7 +16,9 @@ namespace dwg2sld::bench {
 class CountingPlatform final : public Platform {
  public:
   ProbeResult ProbeFile(const std::string& name) override { return files_.ProbeFile(name); }
-  int OpenRead(const std::string& name, FileHandle* handle) override { return files_.OpenRead(name, handle); }
+  int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override {
+    return files_.OpenRead(name, handle, readAhead);
+  }
   int OpenSlideRead(const std::string& name, FileHandle* handle) override { return files_.OpenSlideRead(name, handle); }
   int ReadFileStart(const std::string& name, std::uint8_t* data, std::size_t size, std::size_t* got) override {
     return files_.ReadFileStart(name, data, size, got);
@@ -26,8 +28,8 @@ class CountingPlatform final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override { return files_.Size(handle, size); }
   int Close(FileHandle handle) override { return files_.Close(handle); }
   int MakeReplaceable(FileHandle handle) override { return files_.MakeReplaceable(handle); }
-  int CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) override {
-    return files_.CreateSlide(name, handle, inPlace);
+  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
+    return files_.CreateSlide(name, target, handle, inPlace);
   }
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
     return files_.Write(handle, data, size);

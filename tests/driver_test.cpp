@@ -72,7 +72,7 @@ TEST(RuntimeErrorReport, ThrowsAwayTheSlideInProgress) {
   memory.AddFile("HOUSE.sld", {'o', 'l', 'd'});
   ConversionContext context(memory);
   bool inPlace = true;
-  ASSERT_EQ(memory.CreateSlide("HOUSE.sld", &context.Slide.File, &inPlace), 0);
+  ASSERT_EQ(memory.CreateSlide("HOUSE.sld", SlideTarget::RegularFile, &context.Slide.File, &inPlace), 0);
   EXPECT_FALSE(inPlace);
   ASSERT_EQ(memory.Files.size(), 2u);  // the older slide and the temporary file
   EXPECT_EQ(RuntimeErrorReport(context, Error{101, {Operation::BeginSlide, 2}}), 101);

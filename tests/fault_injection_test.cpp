@@ -29,7 +29,9 @@ class TranscriptTrace final : public Platform {
   std::vector<std::size_t> ConsoleBefore;
 
   ProbeResult ProbeFile(const std::string& name) override { return Note(), inner_.ProbeFile(name); }
-  int OpenRead(const std::string& name, FileHandle* handle) override { return Note(), inner_.OpenRead(name, handle); }
+  int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override {
+    return Note(), inner_.OpenRead(name, handle, readAhead);
+  }
   int OpenSlideRead(const std::string& name, FileHandle* handle) override {
     return Note(), inner_.OpenSlideRead(name, handle);
   }
@@ -43,8 +45,8 @@ class TranscriptTrace final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override { return Note(), inner_.Size(handle, size); }
   int Close(FileHandle handle) override { return Note(), inner_.Close(handle); }
   int MakeReplaceable(FileHandle handle) override { return Note(), inner_.MakeReplaceable(handle); }
-  int CreateSlide(const std::string& name, FileHandle* handle, bool* inPlace) override {
-    return Note(), inner_.CreateSlide(name, handle, inPlace);
+  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
+    return Note(), inner_.CreateSlide(name, target, handle, inPlace);
   }
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
     return Note(), inner_.Write(handle, data, size);

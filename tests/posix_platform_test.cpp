@@ -125,7 +125,7 @@ TEST_F(PosixPlatformTest, TemporarySlideBesideTheSlideWithModeFromUmask) {
     const mode_t previous = umask(mask);
     FileHandle file = kNoFile;
     bool inPlace = true;
-    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), &file, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
     const std::vector<std::string> pending = Listing();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0], "sub");
@@ -136,7 +136,7 @@ TEST_F(PosixPlatformTest, TemporarySlideBesideTheSlideWithModeFromUmask) {
     platform_.DiscardSlide();
     EXPECT_EQ(Listing(), std::vector<std::string>{"sub"});
 
-    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), &file, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
     const std::uint8_t bytes[] = {1, 2, 3};
     EXPECT_EQ(platform_.Write(file, bytes, sizeof bytes), kErrorNone);
     EXPECT_EQ(platform_.CommitSlide(file), kErrorNone);
@@ -211,8 +211,9 @@ TEST_F(PosixPlatformTest, ProbesEachKindOfName) {
   }
 }
 
-// A device is written in place and any other name through a temporary file, whichever name was probed last.
-// Only discards follow, so that nothing is ever renamed onto the device.
+// A device is written in place and any other name through a temporary file, whichever name was probed last:
+// only the target that the caller passes counts. Only discards follow, so that nothing is ever renamed onto the
+// device.
 TEST_F(PosixPlatformTest, CreateSlideWritesADeviceInPlaceWhateverWasProbed) {
   const std::string device = "/dev/null";
   const std::string file = Path("out.sld");
@@ -225,12 +226,15 @@ TEST_F(PosixPlatformTest, CreateSlideWritesADeviceInPlaceWhateverWasProbed) {
       {device, device, true}, {file, device, true}, {"", device, true},
       {device, file, false},  {file, file, false},  {"", file, false},
   };
+  const SlideTarget deviceTarget = SlideTargetOf(platform_.ProbeFile(device));
+  EXPECT_EQ(deviceTarget, SlideTarget::SpecialFile);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Probed + " then " + c.Slide);
     if (!c.Probed.empty()) static_cast<void>(platform_.ProbeFile(c.Probed));
     FileHandle handle = kNoFile;
     bool inPlace = false;
-    ASSERT_EQ(platform_.CreateSlide(c.Slide, &handle, &inPlace), kErrorNone);
+    const SlideTarget target = c.Slide == device ? deviceTarget : SlideTarget::New;
+    ASSERT_EQ(platform_.CreateSlide(c.Slide, target, &handle, &inPlace), kErrorNone);
     EXPECT_EQ(inPlace, c.InPlace);
     struct stat status {};
     ASSERT_EQ(fstat(handle, &status), 0);
@@ -260,7 +264,7 @@ TEST_F(PosixPlatformTest, SignalDuringTheCreateLeavesNoTemporaryFile) {
       platform.AfterExclusiveCreate = SendHookSignal;
       FileHandle handle = kNoFile;
       bool inPlace = false;
-      static_cast<void>(platform.CreateSlide(Path("sub/out.sld"), &handle, &inPlace));
+      static_cast<void>(platform.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &handle, &inPlace));
       _exit(0);  // not reached when the signal ends the process, as it must
     }
     int status = 0;
@@ -320,7 +324,7 @@ TEST_F(PosixPlatformTest, CommittedSlideKeepsThePermissionsOfTheFileItReplaces) 
     if (c.Before == -2) fs::create_symlink("target", slide);
     FileHandle handle = kNoFile;
     bool inPlace = true;
-    ASSERT_EQ(platform_.CreateSlide(slide, &handle, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateSlide(slide, SlideTargetOf(platform_.ProbeFile(slide)), &handle, &inPlace), kErrorNone);
     ASSERT_EQ(platform_.CommitSlide(handle), kErrorNone);
     struct stat status {};
     ASSERT_EQ(lstat(slide.c_str(), &status), 0);
@@ -382,7 +386,7 @@ TEST_F(PosixPlatformTest, ReadsGiveTheFileWhereverTheySeek) {
   const std::vector<std::uint8_t> bytes = PatternBytes(20000, 1);
   WriteFile(Path("drawing"), bytes);
   FileHandle handle = kNoFile;
-  ASSERT_EQ(platform_.OpenRead(Path("drawing"), &handle), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("drawing"), &handle, /*readAhead=*/true), kErrorNone);
   std::int64_t size = 0;
   EXPECT_EQ(platform_.Size(handle, &size), kErrorNone);
   EXPECT_EQ(size, 20000);
@@ -430,8 +434,8 @@ TEST_F(PosixPlatformTest, EachFileReadsItsOwnBytes) {
   WriteFile(Path("second"), second);
   FileHandle one = kNoFile;
   FileHandle two = kNoFile;
-  ASSERT_EQ(platform_.OpenRead(Path("first"), &one), kErrorNone);
-  ASSERT_EQ(platform_.OpenRead(Path("second"), &two), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("first"), &one, /*readAhead=*/true), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("second"), &two, /*readAhead=*/false), kErrorNone);
   ReadModel a(platform_, one, first);
   ReadModel b(platform_, two, second);
   a.Read(10);
@@ -443,12 +447,12 @@ TEST_F(PosixPlatformTest, EachFileReadsItsOwnBytes) {
   a.Read(100);
   b.Read(2000);
   EXPECT_EQ(platform_.Close(one), kErrorNone);
-  ASSERT_EQ(platform_.OpenRead(Path("first"), &one), kErrorNone);  // the one read ahead is now the second
+  ASSERT_EQ(platform_.OpenRead(Path("first"), &one, /*readAhead=*/true), kErrorNone);  // read ahead again
   ReadModel again(platform_, one, first);
   again.Read(50);
   EXPECT_EQ(platform_.Close(two), kErrorNone);
   EXPECT_EQ(platform_.Close(one), kErrorNone);
-  ASSERT_EQ(platform_.OpenRead(Path("second"), &two), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("second"), &two, /*readAhead=*/true), kErrorNone);
   ReadModel fresh(platform_, two, second);
   fresh.Read(50);
   fresh.Seek(5990);
@@ -456,11 +460,45 @@ TEST_F(PosixPlatformTest, EachFileReadsItsOwnBytes) {
   EXPECT_EQ(platform_.Close(two), kErrorNone);
 }
 
+// A second file opened with read-ahead while the first still holds it takes it over, and the first reads on
+// straight from where it stood, whether that lay in what was read ahead or past it after a seek.
+TEST_F(PosixPlatformTest, ReadAheadGoesToTheLatestFileOpenedWithIt) {
+  const std::vector<std::uint8_t> first = PatternBytes(9000, 4);
+  const std::vector<std::uint8_t> second = PatternBytes(9000, 5);
+  const std::vector<std::uint8_t> third = PatternBytes(9000, 6);
+  WriteFile(Path("first"), first);
+  WriteFile(Path("second"), second);
+  WriteFile(Path("third"), third);
+  FileHandle one = kNoFile;
+  FileHandle two = kNoFile;
+  FileHandle three = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("first"), &one, /*readAhead=*/true), kErrorNone);
+  ReadModel a(platform_, one, first);
+  a.Read(10);  // reads ahead far past the tenth byte
+  ASSERT_EQ(platform_.OpenRead(Path("second"), &two, /*readAhead=*/true), kErrorNone);
+  ReadModel b(platform_, two, second);
+  a.Read(100);
+  b.Read(10);
+  b.Seek(6000);  // a seek that only the read-ahead knows of
+  ASSERT_EQ(platform_.OpenRead(Path("third"), &three, /*readAhead=*/true), kErrorNone);
+  ReadModel c(platform_, three, third);
+  b.Read(100);
+  c.Read(20);
+  a.Read(5000);
+  c.Seek(8990);
+  c.Read(20);
+  b.Seek(3);
+  b.Read(4);
+  EXPECT_EQ(platform_.Close(one), kErrorNone);
+  EXPECT_EQ(platform_.Close(two), kErrorNone);
+  EXPECT_EQ(platform_.Close(three), kErrorNone);
+}
+
 // A read error is reported by the read that needed the bytes, with the error's own number.
 TEST_F(PosixPlatformTest, ReadErrorIsTheReadersOwn) {
   fs::create_directories(folder_ / "dir");
   FileHandle handle = kNoFile;
-  ASSERT_EQ(platform_.OpenRead(Path("dir"), &handle), kErrorNone);
+  ASSERT_EQ(platform_.OpenRead(Path("dir"), &handle, /*readAhead=*/true), kErrorNone);
   std::uint8_t byte = 0;
   EXPECT_EQ(platform_.Read(handle, &byte, 0), kErrorNone);
   EXPECT_EQ(platform_.Seek(handle, 10), kErrorNone);
@@ -549,17 +587,51 @@ TEST_F(PosixPlatformTest, SetFileTimeGivesWhatMktimeGives) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     PosixPlatform platform;
     FileHandle handle = kNoFile;
-    ASSERT_EQ(platform.OpenRead(path, &handle), kErrorNone);
+    ASSERT_EQ(platform.OpenRead(path, &handle, /*readAhead=*/false), kErrorNone);
     CalendarTime read;
     if (c.Read != 0) {
       ASSERT_EQ(platform.GetFileTime(handle, &read), kErrorNone);
     }
-    EXPECT_EQ(platform.SetFileTime(handle, set), kErrorNone);
+    // The time set carries the offset of the one read, as the stamp's does.
+    CalendarTime carried = set;
+    carried.UtcOffset = read.UtcOffset;
+    carried.HasUtcOffset = read.HasUtcOffset;
+    EXPECT_EQ(platform.SetFileTime(handle, carried), kErrorNone);
     EXPECT_EQ(platform.Close(handle), kErrorNone);
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, byMktime);
     EXPECT_EQ(status.st_mtim.tv_nsec, 0);
+  }
+}
+
+// A time read carries the offset from UTC of the file's own time, in seconds east.
+TEST_F(PosixPlatformTest, GetFileTimeCarriesItsOffset) {
+  const std::string path = Path("slide");
+  WriteFile(path, {1});
+  struct Case {
+    const char* Zone;
+    std::time_t Time;
+    long Offset;
+  };
+  const Case cases[] = {
+      {"UTC", Utc(2020, 5, 6, 7, 8, 58), 0},
+      {"XST-5:30", Utc(2020, 5, 6, 7, 8, 58), 19800},
+      {"EST5EDT,M3.2.0,M11.1.0", Utc(2020, 7, 1, 12, 8, 58), -14400},
+      {"EST5EDT,M3.2.0,M11.1.0", Utc(2020, 1, 1, 12, 8, 58), -18000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Zone);
+    const ZoneScope zone(c.Zone);
+    const timespec times[2] = {{c.Time, 0}, {c.Time, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    FileHandle handle = kNoFile;
+    ASSERT_EQ(platform_.OpenRead(path, &handle, /*readAhead=*/false), kErrorNone);
+    CalendarTime read;
+    EXPECT_EQ(platform_.GetFileTime(handle, &read), kErrorNone);
+    EXPECT_TRUE(read.HasUtcOffset);
+    EXPECT_EQ(read.UtcOffset, c.Offset);
+    EXPECT_EQ(platform_.Close(handle), kErrorNone);
   }
 }
 
