@@ -78,8 +78,9 @@ struct ConversionContext {
 
   // The drawing's reading: the release, the image seeker and the preview directory.
   std::uint8_t ReleaseIndex = kReleaseUnknown;
+  bool HasImageSeeker = false;  // the drawing is long enough to hold it, and it was read
   std::int32_t ImageSeeker = 0;
-  PreviewDirectory Preview;
+  PreviewDirectory Directory;
 
   // The slide writer's.
   SlideOutput Slide;

@@ -1,7 +1,10 @@
-// Error numbers with the place of the failing step, and the one way they travel up to the report.
+// Error numbers with the place of the failing step, and the one way they travel up to the report; the numbers
+// themselves are the platform's, which maps every system error to them.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/error_numbers.h"
 
 namespace dwg2sld {
 

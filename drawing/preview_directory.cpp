@@ -15,12 +15,12 @@ Error ReadImageSeeker(ConversionContext& context) {
   std::uint8_t field[4];
   DWG2SLD_TRY(ReadDrawing(context.System, context.Drawing, field, sizeof field, kReadImageSeeker));
   context.ImageSeeker = LoadLe32(field);
-  context.Preview.DirectoryValid = true;
+  context.HasImageSeeker = true;
   return kOk;
 }
 
 Error ReadPreviewDirectory(ConversionContext& context) {
-  PreviewDirectory& directory = context.Preview;
+  PreviewDirectory& directory = context.Directory;
   // Sums of values from the file are exact (64-bit), so a huge seeker or size simply fails its test.
   const std::int64_t seeker = context.ImageSeeker;
   directory.DirectoryValid = seeker + kDirectoryCountOffset < context.Drawing.Size;

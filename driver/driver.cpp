@@ -50,6 +50,39 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr int kUsageStatus = 2;  // the exit status of a command line that cannot be taken, as GNU tools give
 
+// Upper-cases a to z only.
+void UpperCase(std::string& name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The drawing's own sequence: opened, its release, its preview directory, its preview converted or the blank
+// slide, the stamp where the slide is not stamped yet, closed.
+Error ProcessDrawing(ConversionContext& context) {
+  DWG2SLD_TRY(OpenDrawing(context.System, context.Drawing, context.DrawingName, kOpenDrawing, kSizeDrawing));
+  DWG2SLD_TRY(DetectRelease(context));
+  const bool hasDirectory = HasPreviewDirectory(context.ReleaseIndex, context.AllReleases);
+  if (hasDirectory) {
+    DWG2SLD_TRY(ReadImageSeeker(context));
+    if (context.HasImageSeeker) DWG2SLD_TRY(ReadPreviewDirectory(context));
+  }
+  // The bitmap, or with --all-releases a PNG picture where the drawing lists no bitmap.
+  const PreviewDirectory& directory = context.Directory;
+  PreviewOutcome outcome = PreviewOutcome::Blank;
+  if (hasDirectory && directory.HasBitmap) {
+    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.BitmapStart, directory.BitmapSize, nullptr},
+                               PictureFormat::Bitmap, &outcome));
+  } else if (hasDirectory && directory.HasPng) {
+    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.PngStart, directory.PngSize, nullptr},
+                               PictureFormat::Png, &outcome));
+  }
+  if (outcome == PreviewOutcome::Blank) DWG2SLD_TRY(WriteBlankSlide(context));
+  // A slide written through a temporary file was stamped before it was put in place.
+  if (!context.Slide.Stamped) DWG2SLD_TRY(StampRelease(context));
+  return CloseDrawing(context.System, context.Drawing, kCloseDrawing);
+}
+
 // Opens the drawing once to show that it can be read. Anything the name leads to that is not a plain file is refused
 // as access denied, also when it could not be opened (a socket cannot be).
 int ProbeDrawing(Platform& platform, const std::string& name, ProbeResult* probe) {
@@ -185,12 +218,6 @@ void PrintHex4(char* out, std::uint16_t value) {
 
 }  // namespace
 
-void UpperCase(std::string& name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 std::string DeriveSlideName(const std::string& drawingName) {
   const std::size_t slash = drawingName.rfind('/');
   const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
@@ -203,30 +230,6 @@ std::string DeriveSlideName(const std::string& drawingName) {
     component.resize(dot + 1);
   }
   return drawingName.substr(0, componentStart) + component + std::string(kSlideExtension);
-}
-
-Error ProcessDrawing(ConversionContext& context) {
-  DWG2SLD_TRY(OpenDrawing(context.System, context.Drawing, context.DrawingName, kOpenDrawing, kSizeDrawing));
-  DWG2SLD_TRY(DetectRelease(context));
-  const bool hasDirectory = HasPreviewDirectory(context.ReleaseIndex, context.AllReleases);
-  if (hasDirectory) {
-    DWG2SLD_TRY(ReadImageSeeker(context));
-    if (context.Preview.DirectoryValid) DWG2SLD_TRY(ReadPreviewDirectory(context));
-  }
-  // The bitmap, or with --all-releases a PNG picture where the drawing lists no bitmap.
-  const PreviewDirectory& directory = context.Preview;
-  PreviewOutcome outcome = PreviewOutcome::Blank;
-  if (hasDirectory && directory.HasBitmap) {
-    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.BitmapStart, directory.BitmapSize, nullptr},
-                               PictureFormat::Bitmap, &outcome));
-  } else if (hasDirectory && directory.HasPng) {
-    DWG2SLD_TRY(ConvertPreview(context, PreviewSource{directory.PngStart, directory.PngSize, nullptr},
-                               PictureFormat::Png, &outcome));
-  }
-  if (outcome == PreviewOutcome::Blank) DWG2SLD_TRY(WriteBlankSlide(context));
-  // A slide written through a temporary file was stamped before it was put in place.
-  if (!context.Slide.Stamped) DWG2SLD_TRY(StampRelease(context));
-  return CloseDrawing(context.System, context.Drawing, kCloseDrawing);
 }
 
 int RuntimeErrorReport(ConversionContext& context, const Error& failure) {

@@ -16,11 +16,6 @@ int RunConverter(Platform& platform, const std::vector<std::string>& arguments);
 // The slide's name from the drawing's: the last path component upper-cased, its extension replaced by "sld".
 std::string DeriveSlideName(const std::string& drawingName);
 
-// Upper-cases a to z only.
-void UpperCase(std::string& name);
-
-Error ProcessDrawing(ConversionContext& context);
-
 // Prints the report of a fatal failure, throws away a slide in progress and returns the exit status.
 int RuntimeErrorReport(ConversionContext& context, const Error& failure);
 

@@ -58,9 +58,9 @@ DirectoryRead ReadDirectory(const Bytes& drawing) {
   DirectoryRead read;
   EXPECT_FALSE(OpenDrawing(platform, context.Drawing, "drawing.dwg", {}, {}));
   read.Failure = ReadImageSeeker(context);
-  if (!read.Failure && context.Preview.DirectoryValid) read.Failure = ReadPreviewDirectory(context);
+  if (!read.Failure && context.HasImageSeeker) read.Failure = ReadPreviewDirectory(context);
   read.ImageSeeker = context.ImageSeeker;
-  read.Directory = context.Preview;
+  read.Directory = context.Directory;
   return read;
 }
 
