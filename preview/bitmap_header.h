@@ -28,7 +28,13 @@ inline constexpr std::int64_t kMaxBufferSize = 65535;  // pixel data and canvas
 inline constexpr std::int64_t kMaxPicturePixels = 6553600;
 inline constexpr std::int64_t kMaxPictureDataSize = 33554432;
 
-inline constexpr int kPaletteEntries = 256;
+inline constexpr int kPaletteEntries = 256;       // an 8-bit index's values, in a bitmap's palette or a PNG's
+inline constexpr std::int64_t kRowAlignment = 4;  // a bitmap's stored rows are padded to 32 bits
+
+// The bytes of one stored row of width pixels of bytesPerPixel bytes each, its padding included.
+inline constexpr std::int64_t StoredRowBytes(std::int64_t width, std::int64_t bytesPerPixel) {
+  return (width * bytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
 inline constexpr int kPaletteEntryBytes = 4;  // a palette entry in the bitmap: blue, green, red, one unused byte
 
 // One preview colour and the drawing colour number it is drawn in (0: not drawn).

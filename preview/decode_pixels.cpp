@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "preview/palette.h"
+
 namespace dwg2sld {
 namespace {
 
@@ -12,12 +14,11 @@ namespace {
 void DecodeUncompressed(const BitmapPreview& bitmap, std::uint8_t* const canvas) {
   const std::int64_t width = bitmap.Width;
   const std::int64_t height = bitmap.Height;
-  const std::int64_t rowBytes = (width + 3) / 4 * 4;  // rows are padded to 32 bits
+  const std::int64_t rowBytes = StoredRowBytes(width, 1);
   const std::int64_t length = bitmap.PixelDataLength;
   // The colour numbers in a table of their own, which the canvas's stores cannot be taken to change.
   std::uint8_t numbers[kPaletteEntries];
   for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = bitmap.Palette[i].ColorNumber;
-  const std::uint64_t background = numbers[0] * std::uint64_t{0x0101010101010101};
   const std::uint8_t* const pixelData = bitmap.PixelData;
   std::int64_t written = 0;  // canvas bytes set so far
   for (std::int64_t row = 0; row < height; ++row) {
@@ -25,19 +26,7 @@ void DecodeUncompressed(const BitmapPreview& bitmap, std::uint8_t* const canvas)
     if (rowStart >= length) break;  // data shorter than the picture: the rest is 0
     const std::int64_t count = std::min(width, length - rowStart);
     const std::uint8_t* source = pixelData + rowStart;
-    std::uint8_t* target = canvas + row * width;
-    std::int64_t column = 0;
-    for (; column + 8 <= count; column += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, source + column, sizeof eight);
-      if (eight == 0) {
-        // Eight pixels of entry 0, the background of most previews, in one store.
-        std::memcpy(target + column, &background, sizeof background);
-        continue;
-      }
-      for (std::int64_t k = 0; k < 8; ++k) target[column + k] = numbers[source[column + k]];
-    }
-    for (; column < count; ++column) target[column] = numbers[source[column]];
+    MapIndexRow(source, count, numbers, canvas + row * width, [](std::uint8_t) {});
     written = row * width + count;
   }
   std::memset(canvas + written, 0, static_cast<std::size_t>(width * height - written));

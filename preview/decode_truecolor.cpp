@@ -5,12 +5,11 @@
 
 #include "core/byte_order.h"
 #include "core/report_locations.h"
-#include "preview/true_colors.h"
+#include "preview/color_numbers.h"
 
 namespace dwg2sld {
 namespace {
 
-constexpr std::size_t kRowAlignment = 4;  // stored rows are padded to 32 bits
 constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
 
 }  // namespace
@@ -24,7 +23,7 @@ Error DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t leng
   const std::size_t bytesPerPixel = bitCount == kBitCountRgbx ? 4 : 3;
   const auto columns = static_cast<std::size_t>(width);
   const auto rows = static_cast<std::size_t>(height);
-  const std::size_t rowBytes = (columns * bytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+  const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, static_cast<std::int64_t>(bytesPerPixel)));
   // Pixel k becomes the k-th 32-bit value of the buffer, 0x00RRGGBB. A stored row takes at most 4 bytes a pixel,
   // so pixel k's bytes start at or before byte 4 k, and every earlier pixel's bytes end at or before that start:
   // from the last pixel to the first, each value overwrites only bytes already read.

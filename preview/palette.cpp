@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/report_locations.h"
-#include "preview/true_colors.h"
+#include "preview/color_numbers.h"
 
 namespace dwg2sld {
 
@@ -24,7 +24,7 @@ Error ReadPalette(PreviewReader& reader, BitmapPreview& bitmap) {
 void MapPalette(BitmapPreview& bitmap) {
   for (std::int32_t i = 0; i < bitmap.ColorCount; ++i) {
     PaletteEntry& entry = bitmap.Palette[static_cast<std::size_t>(i)];
-    entry.ColorNumber = i == 0 ? 0 : NearestColorNumber(entry.Red, entry.Green, entry.Blue);  // 0 is never drawn
+    entry.ColorNumber = PaletteColorNumber(static_cast<std::uint32_t>(i), entry.Red, entry.Green, entry.Blue);
   }
 }
 

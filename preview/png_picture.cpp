@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "core/byte_order.h"
-#include "preview/true_colors.h"
+#include "preview/bitmap_header.h"
+#include "preview/color_numbers.h"
+#include "preview/palette.h"
 
 namespace dwg2sld {
 namespace {
@@ -22,9 +24,9 @@ constexpr std::size_t kHeaderSize = 33;           // the signature and the whole
 constexpr std::uint32_t kMaxUint31 = 0x7FFFFFFF;  // the largest chunk length and side the format allows
 constexpr std::uint8_t kAncillaryBit = 0x20;      // in a chunk type's first letter: clear for a critical chunk
 constexpr std::size_t kRgbSize = 3;               // a PLTE entry: red, green, blue
-constexpr std::uint32_t kMaxPaletteEntries = 256;
-constexpr std::uint8_t kLeastDrawnAlpha = 128;   // pixels and palette entries less opaque than this are not drawn
-constexpr std::size_t kLargestChunk = 33554432;  // the largest PNG entry, so libpng refuses no chunk by its size
+constexpr std::uint8_t kLeastDrawnAlpha = 128;    // pixels and palette entries less opaque than this are not drawn
+constexpr std::size_t kLargestChunk =
+    kMaxPictureDataSize;  // the largest PNG entry: libpng refuses no chunk by its size
 
 constexpr std::uint32_t ChunkType(const char (&name)[5]) {
   return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16) |
@@ -113,7 +115,8 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, const PngHeader& hea
         break;
       case kPlte:
         if (plteSeen || trnsSeen || idatSeen || gray) return false;
-        if (length == 0 || length % kRgbSize != 0 || length / kRgbSize > kMaxPaletteEntries) return false;
+        if (length == 0 || length % kRgbSize != 0 || length / kRgbSize > static_cast<std::uint32_t>(kPaletteEntries))
+          return false;
         if (header.ColorType == kPalette && length / kRgbSize > sampleLimit) return false;
         plteSeen = true;
         list->Palette = body;
@@ -236,8 +239,8 @@ struct PngRun {
   png_infop Info = nullptr;
   const PngHeader* Header = nullptr;
   const PngChunkList* Chunks = nullptr;
-  std::uint8_t Numbers[kMaxPaletteEntries] = {};  // palette images: the colour number of each index
-  std::uint8_t* Row = nullptr;                    // one row as libpng hands it over
+  std::uint8_t Numbers[kPaletteEntries] = {};  // palette images: the colour number of each index
+  std::uint8_t* Row = nullptr;                 // one row as libpng hands it over
   std::uint8_t* Canvas = nullptr;
   std::uint32_t* Pixels = nullptr;  // pictures without palette: 0x00RRGGBB or kNotDrawn, canvas order
 };
@@ -300,24 +303,9 @@ void StoreRow(PngRun* run, std::uint32_t y, std::uint32_t x0, std::uint32_t dx, 
     std::uint8_t* out = run->Canvas + line;
     std::uint32_t largest = 0;
     if (depth == 8 && dx == 1) {
-      // A line drawing is mostly index 0, never drawn: eight such pixels are passed over in one test and store.
-      std::uint32_t k = 0;
-      for (; k + 8 <= count; k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, row + k, sizeof word);
-        if (word == 0) {
-          std::memcpy(out + k, &word, sizeof word);
-          continue;
-        }
-        for (std::uint32_t j = k; j < k + 8; ++j) {
-          largest = row[j] > largest ? row[j] : largest;
-          out[j] = run->Numbers[row[j]];
-        }
-      }
-      for (; k < count; ++k) {
-        largest = row[k] > largest ? row[k] : largest;
-        out[k] = run->Numbers[row[k]];
-      }
+      // A line drawing is mostly index 0, never drawn.
+      MapIndexRow(row, count, run->Numbers, out,
+                  [&largest](std::uint8_t index) { largest = index > largest ? index : largest; });
     } else {
       for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint32_t index = SampleAt(row, k, depth);
@@ -462,11 +450,11 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   run.Canvas = canvas;
   const std::size_t pixels = static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height);
   if (header.ColorType == kPalette) {
-    // Index 0 is the background and never drawn, nor an entry that tRNS makes mostly transparent.
-    for (std::uint32_t i = 1; i < chunks.PaletteEntries; ++i) {
+    // Nor is an entry drawn that tRNS makes mostly transparent.
+    for (std::uint32_t i = 0; i < chunks.PaletteEntries; ++i) {
       const std::uint8_t* rgb = chunks.Palette + i * kRgbSize;
       const bool clear = i < chunks.TransparencyLength && chunks.Transparency[i] < kLeastDrawnAlpha;
-      run.Numbers[i] = clear ? 0 : NearestColorNumber(rgb[0], rgb[1], rgb[2]);
+      run.Numbers[i] = clear ? 0 : PaletteColorNumber(i, rgb[0], rgb[1], rgb[2]);
     }
   }
   const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));

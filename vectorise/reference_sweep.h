@@ -9,8 +9,6 @@
 
 namespace dwg2sld {
 
-inline constexpr int kReferenceFirstThreshold = 128;
-
 // Sweeps the rows (kHorizontal) or the columns of the canvas; emits each run longer than threshold and clears it.
 template <bool kHorizontal, typename Emit>
 Error ReferenceSweepLines(const CanvasView& canvas, int threshold, Emit& emit) {
@@ -48,7 +46,7 @@ Error ReferenceSweepLines(const CanvasView& canvas, int threshold, Emit& emit) {
 // failure ends the sweep. The canvas is left all 0.
 template <typename Emit>
 Error ReferenceSweep(const CanvasView& canvas, Emit&& emit) {
-  for (int threshold = kReferenceFirstThreshold; threshold >= 0; threshold = threshold > 0 ? threshold / 2 : -1) {
+  for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = threshold > 0 ? threshold / 2 : -1) {
     DWG2SLD_TRY(ReferenceSweepLines<true>(canvas, threshold, emit));
     DWG2SLD_TRY(ReferenceSweepLines<false>(canvas, threshold, emit));
   }

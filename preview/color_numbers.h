@@ -1,4 +1,5 @@
-// Colours given as RGB values, not through a palette: the nearest colour number and the background rule.
+// Colours to drawing colour numbers, for every preview format: the nearest colour number of an RGB colour, a
+// palette entry's, and the background rule of pictures whose colours are RGB values.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,12 @@ inline constexpr std::uint32_t kNotDrawn = 0xFFFFFFFFu;
 
 // The colour number nearest to the colour (the lowest of equally near ones); pure black is 7.
 std::uint8_t NearestColorNumber(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// The colour number of palette entry index: palette index 0 is the background and is never drawn (0), any other
+// entry its nearest colour number.
+inline std::uint8_t PaletteColorNumber(std::uint32_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return index == 0 ? 0 : NearestColorNumber(red, green, blue);
+}
 
 // Maps count pixel values to colour numbers: the value that most drawn pixels hold (on a tie the lowest) is the
 // background and gets 0, as kNotDrawn (and any value above 0x00FFFFFF) does; every other value its nearest

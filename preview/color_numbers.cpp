@@ -1,5 +1,5 @@
-// Colours given as RGB values: the nearest colour number and the background rule.
-#include "preview/true_colors.h"
+// Colours to drawing colour numbers: the nearest colour number, a palette entry's, and the background rule.
+#include "preview/color_numbers.h"
 
 #include <algorithm>
 #include <cstring>
