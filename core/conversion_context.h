@@ -8,24 +8,11 @@
 
 #include "core/drawing_reader.h"
 #include "core/error.h"
+#include "core/releases.h"
 #include "core/slide_sink.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
-
-// Release indices: which drawing format the version string names.
-inline constexpr std::uint8_t kReleaseR10 = 0;
-inline constexpr std::uint8_t kReleaseR12 = 1;
-inline constexpr std::uint8_t kReleaseR13 = 2;
-inline constexpr std::uint8_t kReleaseR14 = 3;
-inline constexpr std::uint8_t kRelease2000 = 4;
-inline constexpr std::uint8_t kReleaseUnknown = 5;
-// Recognised only with --all-releases; 6 stands for no release, as 5 does.
-inline constexpr std::uint8_t kRelease2004 = 7;
-inline constexpr std::uint8_t kRelease2007 = 8;
-inline constexpr std::uint8_t kRelease2010 = 9;
-inline constexpr std::uint8_t kRelease2013 = 10;
-inline constexpr std::uint8_t kRelease2018 = 11;
 
 struct PreviewDirectory {
   bool DirectoryValid = false;

@@ -1,6 +1,9 @@
 // Which release of the drawing format a drawing belongs to.
 #include "drawing/release.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/console.h"
 #include "core/drawing_reader.h"
 #include "core/report_locations.h"
@@ -13,30 +16,21 @@ Error DetectRelease(ConversionContext& context) {
   std::uint8_t version[kVersionStringSize];
   DWG2SLD_TRY(ReadDrawing(context.System, context.Drawing, version, sizeof version, kReadVersionString));
   const std::string_view read(reinterpret_cast<const char*>(version), sizeof version);
-  for (const ReleaseRow& row : kReleaseTable) {
-    if (row.VersionString != read || (row.AllReleasesOnly && !context.AllReleases)) continue;
-    PrintText(context, row.ReleaseLabel);
-    context.ReleaseIndex = row.ReleaseIndex;
+  for (const Release& release : kReleases) {
+    const auto& versions = release.VersionStrings;
+    if (std::find(versions.begin(), versions.end(), read) == versions.end() ||
+        (release.AllReleasesOnly && !context.AllReleases))
+      continue;
+    PrintText(context, release.Label);
+    context.ReleaseIndex = release.Index;
     break;
   }
   return kOk;
 }
 
 bool HasPreviewDirectory(std::uint8_t releaseIndex, bool allReleases) {
-  switch (releaseIndex) {
-    case kReleaseR13:
-    case kReleaseR14:
-    case kRelease2000:
-      return true;
-    case kRelease2004:
-    case kRelease2007:
-    case kRelease2010:
-    case kRelease2013:
-    case kRelease2018:
-      return allReleases;
-    default:
-      return false;
-  }
+  const Release* release = FindRelease(releaseIndex);
+  return release != nullptr && release->HasPreviewDirectory && (allReleases || !release->AllReleasesOnly);
 }
 
 }  // namespace dwg2sld

@@ -1,14 +1,14 @@
 // The release number, written as the minute of the slide file's modification time.
 #include "slide/release_stamp.h"
 
+#include "core/releases.h"
 #include "core/report_locations.h"
 
 namespace dwg2sld {
 
 int ReleaseMinute(std::uint8_t releaseIndex) {
-  // R10, R12, R13, R14, 2000, none recognised (5 and 6), then 2004, 2007, 2010, 2013 and 2018.
-  constexpr int kMinutes[] = {10, 12, 13, 14, 15, 0, 0, 16, 17, 18, 19, 22};
-  return releaseIndex < sizeof kMinutes / sizeof kMinutes[0] ? kMinutes[releaseIndex] : 0;
+  const Release* release = FindRelease(releaseIndex);
+  return release != nullptr ? release->Minute : kNoReleaseMinute;
 }
 
 void StampSlideFile(ConversionContext& context) {

@@ -8,8 +8,8 @@
 
 namespace dwg2sld {
 
-// The minute that stands for a release index: 10, 12, 13, 14, 15, 16, 17, 18, 19, 22, or 0 when none was
-// recognised.
+// The minute that stands for a release index (kReleases): 10, 12, 13, 14, 15, 16, 17, 18, 19, 22, or 0 when none
+// was recognised.
 int ReleaseMinute(std::uint8_t releaseIndex);
 
 // Sets the release minute on the slide being written, through its open handle, after its last write and before
