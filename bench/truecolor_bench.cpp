@@ -12,7 +12,7 @@
 #include "bench/counting_platform.h"
 #include "platform/memory_platform.h"
 #include "preview/decode_truecolor.h"
-#include "preview/true_colors.h"
+#include "preview/color_numbers.h"
 #include "tests/support/drawing_builder.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/memory_platform.h"
 #include "preview/decode_truecolor.h"
-#include "preview/true_colors.h"
+#include "preview/color_numbers.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/slide_check.h"
 
