@@ -40,6 +40,11 @@ class CountingPlatform final : public Platform {
   int SetFileTime(FileHandle handle, const CalendarTime& time) override { return files_.SetFileTime(handle, time); }
   int WriteConsole(const char* text, std::size_t size) override { return files_.WriteConsole(text, size); }
   int WriteDiagnostic(const char* text, std::size_t size) override { return files_.WriteDiagnostic(text, size); }
+  bool DiagnosticIsTerminal() override { return files_.DiagnosticIsTerminal(); }
+  int MayWrite(const std::string& name) override { return files_.MayWrite(name); }
+  int CreateScratch(const std::string& nearName, FileHandle* handle) override {
+    return files_.CreateScratch(nearName, handle);
+  }
 
   // Each block carries its size in front of it.
   void* Allocate(std::size_t size) override {

@@ -23,6 +23,9 @@ enum class Operation : std::uint16_t {
   WriteBlankSlide = 0x000A,
   StampRelease = 0x000B,
   ExtractRuns = 0x000C,
+  ReadLibrary = 0x000D,
+  WriteLibrary = 0x000E,
+  TakeSlide = 0x000F,
 };
 
 // Where a checked operation stands: the operation and its step, printed as "OOOO:SSSS".

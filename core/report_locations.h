@@ -13,6 +13,10 @@ inline constexpr Location kPrintHelp{Operation::MainSequence, 0x000A};
 inline constexpr Location kPrintVersion{Operation::MainSequence, 0x000C};
 inline constexpr Location kPrintNotFound{Operation::MainSequence, 0x0004};
 inline constexpr Location kPrintTranscriptHead{Operation::MainSequence, 0x0006};
+inline constexpr Location kPrintLibraryMessage{Operation::MainSequence, 0x0090};
+inline constexpr Location kPrintLibraryLine{Operation::MainSequence, 0x0091};
+inline constexpr Location kPrintListing{Operation::MainSequence, 0x0092};
+inline constexpr Location kPrintRemoval{Operation::MainSequence, 0x0093};
 inline constexpr Location kOpenOlderSlide{Operation::MainSequence, 0x0081};
 inline constexpr Location kCloseOlderSlide{Operation::MainSequence, 0x0083};
 inline constexpr Location kOpenDrawing{Operation::ProcessDrawing, 0x0001};
@@ -50,6 +54,17 @@ inline constexpr Location kOpenSlideForStamp{Operation::StampRelease, 0x0001};
 inline constexpr Location kCloseStampOpening{Operation::StampRelease, 0x0005};
 inline constexpr Location kReopenSlideForStamp{Operation::StampRelease, 0x0006};
 inline constexpr Location kCloseStampReopening{Operation::StampRelease, 0x0008};
+inline constexpr Location kReadLibraryDirectory{Operation::ReadLibrary, 0x0002};  // judged, never reported
+inline constexpr Location kReadLibrarySlide{Operation::ReadLibrary, 0x0003};
+inline constexpr Location kCloseLibrary{Operation::ReadLibrary, 0x0004};
+inline constexpr Location kCreateLibrary{Operation::WriteLibrary, 0x0001};
+inline constexpr Location kWriteLibraryDirectory{Operation::WriteLibrary, 0x0002};
+inline constexpr Location kCopyIntoLibrary{Operation::WriteLibrary, 0x0003};
+inline constexpr Location kCommitLibrary{Operation::WriteLibrary, 0x0004};
+inline constexpr Location kOpenTakenSlide{Operation::TakeSlide, 0x0001};
+inline constexpr Location kCheckTakenSlide{Operation::TakeSlide, 0x0002};
+inline constexpr Location kCopyTakenSlide{Operation::TakeSlide, 0x0003};
+inline constexpr Location kCloseTakenSlide{Operation::TakeSlide, 0x0004};
 
 struct ReportLocation {
   Location Where;
@@ -63,6 +78,10 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kPrintVersion, "printing the `--version` line"},
     {kPrintNotFound, "printing the `cannot be found` message"},
     {kPrintTranscriptHead, "printing the transcript head (empty line and drawing name)"},
+    {kPrintLibraryMessage, "printing a message about the library itself (`--library`, `--list`, `--remove`)"},
+    {kPrintLibraryLine, "printing the library's closing line"},
+    {kPrintListing, "printing the listing of `--list`"},
+    {kPrintRemoval, "printing the `is not in library` messages of `--remove`"},
     {kOpenOlderSlide, "opening an existing slide to give it write permission"},
     {kCloseOlderSlide, "closing that slide again"},
     {kOpenDrawing, "opening the drawing"},
@@ -100,6 +119,16 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kCloseStampOpening, "closing that first opening"},
     {kReopenSlideForStamp, "opening the slide again to set its time"},
     {kCloseStampReopening, "closing the second opening"},
+    {kOpenTakenSlide, "opening a slide file given to `--library` and taking its size"},
+    {kCheckTakenSlide, "reading that slide file to check it"},
+    {kCopyTakenSlide, "allocating a copy buffer, reading that slide file and adding it to the collected slides"},
+    {kCloseTakenSlide, "closing that slide file"},
+    {kCreateLibrary, "creating the library's temporary file, or refusing a library the run may not write"},
+    {kWriteLibraryDirectory, "writing the library's header and directory"},
+    {kReadLibrarySlide, "seeking to and reading a slide of the older library or of the collected slides"},
+    {kCopyIntoLibrary, "allocating the copy buffer and writing a slide into the library"},
+    {kCommitLibrary, "closing the library and renaming it into place"},
+    {kCloseLibrary, "closing the older library"},
 };
 
 }  // namespace dwg2sld

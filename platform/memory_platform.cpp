@@ -33,7 +33,9 @@ MemoryPlatform::File* MemoryPlatform::Find(FileHandle handle) {
   const auto open = open_.find(handle);
   if (open == open_.end()) return nullptr;
   const auto file = Files.find(open->second.Name);
-  return file == Files.end() ? nullptr : &file->second;
+  if (file != Files.end()) return &file->second;
+  const auto scratch = scratch_.find(open->second.Name);
+  return scratch == scratch_.end() ? nullptr : &scratch->second;
 }
 
 ProbeResult MemoryPlatform::ProbeFile(const std::string& name) {
@@ -43,6 +45,7 @@ ProbeResult MemoryPlatform::ProbeFile(const std::string& name) {
   if (file == Files.end()) {
     probe.Found = Directories.count(name) != 0;
     probe.Error = probe.Found ? kErrorNone : MissingError(name);
+    probe.Missing = !probe.Found;
     return probe;
   }
   probe.Found = true;
@@ -124,7 +127,10 @@ int MemoryPlatform::Size(FileHandle handle, std::int64_t* size) {
 
 int MemoryPlatform::Close(FileHandle handle) {
   const int error = Fail(Call::Close);
-  if (open_.erase(handle) == 0) return kErrorFileNotOpen;
+  const auto open = open_.find(handle);
+  if (open == open_.end()) return kErrorFileNotOpen;
+  scratch_.erase(open->second.Name);  // a scratch file is gone with its handle
+  open_.erase(open);
   return error;
 }
 
@@ -233,6 +239,26 @@ int MemoryPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
 int MemoryPlatform::WriteConsole(const char* text, std::size_t size) {
   if (const int error = Fail(Call::WriteConsole)) return error;
   Console.append(text, size);
+  return kErrorNone;
+}
+
+bool MemoryPlatform::DiagnosticIsTerminal() { return DiagnosticTerminal; }
+
+int MemoryPlatform::MayWrite(const std::string& name) {
+  if (const int error = Fail(Call::MayWrite)) return error;
+  const auto file = Files.find(name);
+  if (file == Files.end()) return MissingError(name);
+  return file->second.Writable ? kErrorNone : kErrorAccessDenied;
+}
+
+int MemoryPlatform::CreateScratch(const std::string& nearName, FileHandle* handle) {
+  if (const int error = Fail(Call::CreateScratch)) return error;
+  static_cast<void>(nearName);  // a scratch file can always be made, if only in the system's folder
+  // Held apart from the named files: nothing of it is ever seen in a folder.
+  const std::string name = "scratch " + std::to_string(++temporaryCount_);
+  scratch_[name] = File{};
+  *handle = nextHandle_++;
+  open_[*handle] = OpenFile{name, 0, true};
   return kErrorNone;
 }
 

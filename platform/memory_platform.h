@@ -32,6 +32,8 @@ class MemoryPlatform final : public Platform {
     WriteConsole,
     Allocate,
     WriteDiagnostic,
+    MayWrite,
+    CreateScratch,
   };
 
   struct File {
@@ -52,6 +54,7 @@ class MemoryPlatform final : public Platform {
   std::map<std::string, File> Files;
   std::string Console;
   std::string Diagnostics;                        // standard error
+  bool DiagnosticTerminal = false;                // whether standard error stands for a terminal
   CalendarTime Now{2026, 12, 23, 14, 37, 22, 0};  // the time a written slide gets
 
   // Every call is counted from 1 and logged; call number FailCall, when set, fails with FailError
@@ -86,6 +89,9 @@ class MemoryPlatform final : public Platform {
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
   int WriteDiagnostic(const char* text, std::size_t size) override;
+  bool DiagnosticIsTerminal() override;
+  int MayWrite(const std::string& name) override;
+  int CreateScratch(const std::string& nearName, FileHandle* handle) override;
   void* Allocate(std::size_t size) override;
   void Release(void* block) override;
 
@@ -102,6 +108,7 @@ class MemoryPlatform final : public Platform {
   File* Find(FileHandle handle);
 
   std::map<FileHandle, OpenFile> open_;
+  std::map<std::string, File> scratch_;  // scratch files, by a name that no folder shows
   FileHandle nextHandle_ = 3;
   std::uint64_t nextInode_ = 1;
   std::string slideName_;

@@ -19,6 +19,7 @@ struct ProbeResult {
   bool IsRegular = false;   // what it leads to is a plain file, not a directory, FIFO, device or socket
   bool IsSymlink = false;   // the name itself is a symbolic link
   bool IsWritable = false;  // the file has its owner's write permission
+  bool Missing = false;     // the name leads to nothing (ENOENT, also through a dangling link): a file may be made
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
 };
@@ -97,8 +98,18 @@ class Platform {
 
   // Writes to standard output at once.
   virtual int WriteConsole(const char* text, std::size_t size) = 0;
-  // Writes to standard error at once: the usage messages, which are not part of the transcript.
+  // Writes to standard error at once: the usage messages and the progress line, which are not part of the
+  // transcript.
   virtual int WriteDiagnostic(const char* text, std::size_t size) = 0;
+  // Whether standard error is a terminal, where a progress line may be shown.
+  virtual bool DiagnosticIsTerminal() = 0;
+
+  // Whether the run's user may write what the name leads to (links followed): 0, or the refusal's error number.
+  virtual int MayWrite(const std::string& name) = 0;
+  // Creates a scratch file without a name (nothing is left of it when it is closed or the run ends), in the
+  // folder of nearName where the system allows, for slides collected before they are copied elsewhere. It is
+  // written with Write, read with Seek and Read, and closed with Close.
+  virtual int CreateScratch(const std::string& nearName, FileHandle* handle) = 0;
 
   // Buffers of the conversion; nullptr when memory is exhausted.
   virtual void* Allocate(std::size_t size) = 0;

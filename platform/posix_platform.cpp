@@ -148,11 +148,13 @@ ProbeResult PosixPlatform::ProbeFile(const std::string& name) {
   if (lstatError == ENOENT || lstatError == ENOTDIR) {
     // The open would fail on the same missing name.
     probe.Error = MapErrno(lstatError, name);
+    probe.Missing = lstatError == ENOENT;
     return probe;
   }
   probe.IsSymlink = named && S_ISLNK(status.st_mode);
   const int fd = open(name.c_str(), kOpenRead);
   if (fd < 0) {
+    probe.Missing = errno == ENOENT;  // a link to nothing
     probe.Error = MapErrno(errno, name);
     // What the name leads to still tells what it is (a socket cannot be opened at all); a link is followed.
     if ((named && !probe.IsSymlink) || (probe.IsSymlink && stat(name.c_str(), &status) == 0)) {
@@ -495,6 +497,42 @@ int WriteAll(int fd, const char* text, std::size_t size) {
 int PosixPlatform::WriteConsole(const char* text, std::size_t size) { return WriteAll(STDOUT_FILENO, text, size); }
 
 int PosixPlatform::WriteDiagnostic(const char* text, std::size_t size) { return WriteAll(STDERR_FILENO, text, size); }
+
+bool PosixPlatform::DiagnosticIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+int PosixPlatform::MayWrite(const std::string& name) {
+  return access(name.c_str(), W_OK) != 0 ? MapErrno(errno, name) : kErrorNone;
+}
+
+int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle) {
+  // A file without a name in the folder, where its file system has them; otherwise one named there and unlinked
+  // at once, which the signals that end a run cannot find in between (they are blocked).
+  // Beside the name, on its file system, unless its folder does not exist (yet): then in the system's.
+  std::string folder = DirectoryOf(nearName);
+  if (!IsDirectory(folder)) folder = P_tmpdir;
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    sigset_t handled;
+    sigset_t previous;
+    sigemptyset(&handled);
+    for (const int signalNumber : kHandledSignals) sigaddset(&handled, signalNumber);
+    sigprocmask(SIG_BLOCK, &handled, &previous);
+    std::string name = folder + "/" + kTemporaryPrefix + std::string(kTemporarySuffixSize, 'X');
+    char* const suffix = name.data() + name.size() - kTemporarySuffixSize;
+    for (int tries = 0; tries < kTemporaryTries; ++tries) {
+      FillTemporarySuffix(suffix);
+      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+      if (fd >= 0 || errno != EEXIST) break;
+    }
+    const int createError = fd < 0 ? errno : 0;
+    if (fd >= 0) unlink(name.c_str());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) return MapErrno(createError, nearName);
+  }
+  if (fd < 0) return MapErrno(errno, nearName);
+  *handle = fd;
+  return kErrorNone;
+}
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }
 

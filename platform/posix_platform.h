@@ -36,6 +36,9 @@ class PosixPlatform final : public Platform {
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
   int WriteDiagnostic(const char* text, std::size_t size) override;
+  bool DiagnosticIsTerminal() override;
+  int MayWrite(const std::string& name) override;
+  int CreateScratch(const std::string& nearName, FileHandle* handle) override;
   void* Allocate(std::size_t size) override;
   void Release(void* block) override;
 

@@ -4,35 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/conversion_buffer.h"
 #include "core/error.h"
 #include "core/preview_source.h"
 #include "platform/platform.h"
 #include "preview/bitmap_header.h"
 
 namespace dwg2sld {
-
-// A buffer of the conversion, given back to the platform when it goes out of scope.
-class ConversionBuffer {
- public:
-  explicit ConversionBuffer(Platform& platform) : platform_(platform) {}
-  ConversionBuffer(const ConversionBuffer&) = delete;
-  ConversionBuffer& operator=(const ConversionBuffer&) = delete;
-  ~ConversionBuffer() { Release(); }
-
-  // One byte at least, so that an empty buffer is not mistaken for exhausted memory.
-  std::uint8_t* Allocate(std::size_t size) {
-    block_ = static_cast<std::uint8_t*>(platform_.Allocate(size == 0 ? 1 : size));
-    return block_;
-  }
-  void Release() {
-    if (block_ != nullptr) platform_.Release(block_);
-    block_ = nullptr;
-  }
-
- private:
-  Platform& platform_;
-  std::uint8_t* block_ = nullptr;
-};
 
 // The memory of one decoding: the pixel data, and the canvas when it cannot be the pixel data's own buffer.
 struct PreviewBuffers {

@@ -61,6 +61,11 @@ class TranscriptTrace final : public Platform {
   int WriteDiagnostic(const char* text, std::size_t size) override {
     return Note(), inner_.WriteDiagnostic(text, size);
   }
+  bool DiagnosticIsTerminal() override { return inner_.DiagnosticIsTerminal(); }
+  int MayWrite(const std::string& name) override { return Note(), inner_.MayWrite(name); }
+  int CreateScratch(const std::string& nearName, FileHandle* handle) override {
+    return Note(), inner_.CreateScratch(nearName, handle);
+  }
   void* Allocate(std::size_t size) override { return Note(), inner_.Allocate(size); }
   void Release(void* block) override { inner_.Release(block); }
 
@@ -186,10 +191,25 @@ void Prepare(MemoryPlatform& platform, const Fixture& fixture) {
 }
 
 const char* CallName(Call call) {
-  constexpr const char* kNames[] = {"ProbeFile", "ReadFileStart",  "OpenRead",    "OpenSlideRead",   "Read",
-                                    "Seek",      "Size",           "Close",       "MakeReplaceable", "CreateSlide",
-                                    "Write",     "CommitSlide",    "GetFileTime", "SetFileTime",     "WriteConsole",
-                                    "Allocate",  "WriteDiagnostic"};
+  constexpr const char* kNames[] = {"ProbeFile",
+                                    "ReadFileStart",
+                                    "OpenRead",
+                                    "OpenSlideRead",
+                                    "Read",
+                                    "Seek",
+                                    "Size",
+                                    "Close",
+                                    "MakeReplaceable",
+                                    "CreateSlide",
+                                    "Write",
+                                    "CommitSlide",
+                                    "GetFileTime",
+                                    "SetFileTime",
+                                    "WriteConsole",
+                                    "Allocate",
+                                    "WriteDiagnostic",
+                                    "MayWrite",
+                                    "CreateScratch"};
   return kNames[static_cast<int>(call)];
 }
 

@@ -99,6 +99,29 @@ Bytes LargeDrawing() {
   return fixtures::DrawingWithBitmap(bitmap, "AC1024");
 }
 
+// The example's slide, and a library that holds it as OLD and as HOUSE, made by the converter itself.
+Bytes HouseSlide() {
+  MemoryPlatform memory;
+  memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+  EXPECT_EQ(RunConverter(memory, {"house.dwg"}), 0);
+  return memory.Files["HOUSE.sld"].Bytes;
+}
+
+Bytes HouseLibrary() {
+  MemoryPlatform memory;
+  memory.AddFile("old.sld", HouseSlide());
+  memory.AddFile("house.sld", HouseSlide());
+  EXPECT_EQ(RunConverter(memory, {"--library", "icons.slb", "old.sld", "house.sld"}), 0);
+  return memory.Files["icons.slb"].Bytes;
+}
+
+// A library whose one entry's name has no NUL within its 32 bytes.
+Bytes DamagedLibrary() {
+  Bytes library = HouseLibrary();
+  std::fill(library.begin() + 32, library.begin() + 64, 'N');
+  return library;
+}
+
 std::vector<Scenario> Scenarios() {
   const Bytes house = fixtures::ExampleHouse(false);
   return {
@@ -128,6 +151,15 @@ std::vector<Scenario> Scenarios() {
       {"4-bit preview", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}}},
       {"4-bit preview over an older slide", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}, {"FOUR.sld", Bytes(33, 0)}}},
       {"preview apart from its directory", {"apart.dwg"}, {{"apart.dwg", DetachedBitmapDrawing()}}},
+      {"library updated with a drawing",
+       {"--library", "icons.slb", "house.dwg"},
+       {{"house.dwg", house}, {"icons.slb", HouseLibrary()}}},
+      {"new library of a slide file", {"--library", "icons.slb", "old.sld"}, {{"old.sld", HouseSlide()}}},
+      {"damaged library",
+       {"--library", "icons.slb", "house.dwg"},
+       {{"house.dwg", house}, {"icons.slb", DamagedLibrary()}}},
+      {"library listed", {"--list", "icons.slb"}, {{"icons.slb", HouseLibrary()}}},
+      {"slides removed from a library", {"--remove", "icons.slb", "nothere", "old"}, {{"icons.slb", HouseLibrary()}}},
   };
 }
 
