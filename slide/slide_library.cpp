@@ -24,16 +24,16 @@ inline constexpr std::size_t kDirectoryPiece = kLibraryHeaderSize + 112 * kLibra
 inline constexpr std::size_t kSlidePiece = 16384;
 
 // Slide records: the high byte of each record's first word tells its kind.
-inline constexpr std::uint8_t kVectorMarkLimit = 0x80;     // below it, a vector: from X's high byte
-inline constexpr std::uint8_t kOffsetVectorMark = 0xFB;    // offset vector
-inline constexpr std::uint8_t kSolidFillMark = 0xFD;       // solid fill vertex
-inline constexpr std::uint8_t kCommonEndpointMark = 0xFE;  // vector from the last one's end
-inline constexpr std::uint8_t kEndRecordMark = kEndRecord[1];
-inline constexpr std::int64_t kVectorSize = 8;          // from X, from Y, to X, to Y
-inline constexpr std::int64_t kOffsetVectorSize = 5;    // mark, then four signed byte offsets
-inline constexpr std::int64_t kSolidFillSize = 6;       // mark word, X, Y
-inline constexpr std::int64_t kCommonEndpointSize = 3;  // mark, two signed byte offsets
-inline constexpr std::int64_t kColorSize = 2;           // colour number, mark
+inline constexpr std::uint8_t kVectorMarkLimit = 0x80;         // below it, a vector: from X's high byte
+inline constexpr std::uint8_t kOffsetVectorMark = 0xFB;        // offset vector
+inline constexpr std::uint8_t kSolidFillMark = 0xFD;           // solid fill vertex
+inline constexpr std::uint8_t kCommonEndpointMark = 0xFE;      // vector from the last one's end
+inline constexpr std::uint8_t kEndRecordMark = kEndRecord[1];  // the end of the slide
+inline constexpr std::int64_t kVectorSize = 8;                 // from X, from Y, to X, to Y
+inline constexpr std::int64_t kOffsetVectorSize = 5;           // mark, then four signed byte offsets
+inline constexpr std::int64_t kSolidFillSize = 6;              // mark word, X, Y
+inline constexpr std::int64_t kCommonEndpointSize = 3;         // mark, two signed byte offsets
+inline constexpr std::int64_t kColorSize = 2;                  // colour number, mark
 inline constexpr std::int64_t kEndSize = static_cast<std::int64_t>(sizeof kEndRecord);
 
 // The bytes of a record of the kind its second byte tells; 0 for no kind of record.
