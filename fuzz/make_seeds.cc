@@ -1,5 +1,6 @@
-// Writes the fuzz seed corpora: whole drawings into <folder>/drawing, bitmap previews into <folder>/preview and
-// the later releases' pictures (a mode byte, then a PNG or a bitmap) into <folder>/picture.
+// Writes the fuzz seed corpora: whole drawings into <folder>/drawing, bitmap previews into <folder>/preview, the
+// later releases' pictures (a mode byte, then a PNG or a bitmap) into <folder>/picture, and libraries and slide
+// files for the library runs (a mode byte, then the bytes) into <folder>/library.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -427,16 +428,77 @@ std::vector<std::pair<std::string, Bytes>> Drawings() {
 
 }  // namespace
 
+// A slide of the header and the end record only, and one with every record kind before its end.
+Bytes BlankSlide(bool everyRecord) {
+  const std::string id("AutoCAD Slide\r\n\x1A\0", 17);
+  Bytes slide(id.begin(), id.end());
+  const Bytes rest = {0x56, 0x02, 0xFF, 0x00, 0xBC, 0x00, 0x0D, 0xAE, 0xCE, 0x00, 0x02, 0x00, 0x34, 0x12};
+  slide.insert(slide.end(), rest.begin(), rest.end());
+  if (everyRecord) {
+    const Bytes records = {0x07, 0xFF,                                       // colour
+                           0x05, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x05, 0x00,   // vector
+                           0x01, 0xFB, 0x02, 0x03, 0x04,                     // offset vector
+                           0x03, 0xFE, 0x05,                                 // common-endpoint vector
+                           0x05, 0x00, 0x05, 0x00, 0x00, 0xFD,               // solid fill vertex
+                           0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFD};  // solid fill end
+    slide.insert(slide.end(), records.begin(), records.end());
+  }
+  slide.push_back(0x00);
+  slide.push_back(0xFC);
+  return slide;
+}
+
+// A library of the named slides: header, directory, terminator, the slides back to back.
+Bytes Library(const std::vector<std::pair<std::string, Bytes>>& slides) {
+  const std::string id("AutoCAD Slide Library 1.0\r\n\x1A\0\0\0\0", 32);
+  Bytes library(id.begin(), id.end());
+  std::size_t offset = 32 + 36 * (slides.size() + 1);
+  for (const auto& [name, slide] : slides) {
+    Bytes entry(36, 0);
+    std::copy(name.begin(), name.end(), entry.begin());
+    for (int k = 0; k < 4; ++k) entry[32 + k] = static_cast<std::uint8_t>(offset >> (8 * k));
+    library.insert(library.end(), entry.begin(), entry.end());
+    offset += slide.size();
+  }
+  library.resize(library.size() + 36, 0);
+  for (const auto& [name, slide] : slides) library.insert(library.end(), slide.begin(), slide.end());
+  return library;
+}
+
+// Library runs: a mode byte (0 update, 1 list, 2 remove, 3 the bytes as a slide file), then the bytes.
+std::vector<std::pair<std::string, Bytes>> LibraryInputs() {
+  const Bytes library =
+      Library({{"HOUSE", BlankSlide(false)}, {"OTHER", BlankSlide(true)}, {"HOUSE", BlankSlide(false)}});
+  const Bytes other = Library({{"OTHER", BlankSlide(true)}});
+  std::vector<std::pair<std::string, Bytes>> out;
+  const auto add = [&out](const std::string& name, std::uint8_t mode, const Bytes& bytes) {
+    Bytes input = {mode};
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    out.emplace_back(name, input);
+  };
+  add("update_house_twice", 0, library);
+  add("update_without_house", 0, other);
+  add("update_empty", 0, Library({}));
+  add("list", 1, library);
+  add("remove_house", 2, library);
+  add("remove_absent", 2, other);
+  add("slide_blank", 3, BlankSlide(false));
+  add("slide_every_record", 3, BlankSlide(true));
+  return out;
+}
+
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "seeds";
   std::error_code error;
   std::filesystem::create_directories(folder / "drawing", error);
   std::filesystem::create_directories(folder / "preview", error);
   std::filesystem::create_directories(folder / "picture", error);
+  std::filesystem::create_directories(folder / "library", error);
   bool ok = true;
   for (const auto& [name, bitmap] : Previews())
     ok = Save(folder / "preview" / (name + ".bmp"), BuildBitmap(bitmap)) && ok;
   for (const auto& [name, drawing] : Drawings()) ok = Save(folder / "drawing" / (name + ".dwg"), drawing) && ok;
   for (const auto& [name, picture] : Pictures()) ok = Save(folder / "picture" / name, picture) && ok;
+  for (const auto& [name, input] : LibraryInputs()) ok = Save(folder / "library" / name, input) && ok;
   return ok ? 0 : 1;
 }

@@ -3,13 +3,13 @@
 # corpus that grows in build/fuzz/corpus; exits non-zero on any crash, sanitizer report, failed check, hang or
 # memory blow-up.
 # Usage: fuzz/run.sh [seconds per target, default 1800] [processes per target, default 2] [targets, default all:
-#        drawing preview picture]
+#        drawing preview picture library]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-1800}
 processes=${2:-2}
 targets=("${@:3}")
-((${#targets[@]} > 0)) || targets=(drawing preview picture)
+((${#targets[@]} > 0)) || targets=(drawing preview picture library)
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null
 build=build/fuzz
