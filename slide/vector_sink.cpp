@@ -53,19 +53,19 @@ Error SlideVectorSink::Singles(const std::uint8_t* const p, const std::int32_t n
     record = buffer;
     return FlushVectorBuffer(context);
   };
+  const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
   std::int32_t i = 0;
+  // The record of pixel i + k, which is not 0: head is the first eight bytes of pixel i's record less its colour,
+  // and each pixel after it is a column on, which holds while the row's positions stay below 65536 dots.
+  const auto storeSingle = [&](std::uint64_t head, std::int32_t k) {
+    StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
+    StoreLe16(record + 8, toY);
+  };
   // When every position of the row stays below 65536 dots, the records of a word of pixels are made from one
   // another by counting the columns up in place.
   if (std::endian::native == std::endian::little && (std::int64_t{n} + first) * kDotsPerPixel < 65536) {
     const std::uint64_t rowPart = SingleRecordRow(y);
-    const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
     for (; i + kWordBytes <= n; i += kWordBytes) {
-      // The record of the first pixel marked in set, from the word's first eight bytes less its colour, head.
-      const auto storeSingle = [&](std::uint64_t head, Word set) {
-        const std::int32_t k = FirstMarked(set);
-        StoreLe64(record, (head + static_cast<std::uint64_t>(k) * kNextColumn) | p[i + k]);
-        StoreLe16(record + 8, toY);
-      };
       const Word pixels = LoadWord(p + i);
       if (pixels == 0) continue;
       Word set = NonZeroBytes(pixels);
@@ -78,14 +78,14 @@ Error SlideVectorSink::Singles(const std::uint8_t* const p, const std::int32_t n
           continue;
         }
         do {
-          storeSingle(head, set);
+          storeSingle(head, FirstMarked(set));
           set &= set - 1;
           record += kVectorRecordSize;
         } while (set != 0);
         continue;
       }
       do {
-        storeSingle(head, set);
+        storeSingle(head, FirstMarked(set));
         set &= set - 1;
         DWG2SLD_TRY(next());
       } while (set != 0);
@@ -93,8 +93,7 @@ Error SlideVectorSink::Singles(const std::uint8_t* const p, const std::int32_t n
   }
   for (; i < n; ++i) {
     if (p[i] == 0) continue;
-    const auto at = static_cast<std::uint16_t>(i + first);
-    StoreVectorRecord(record, at, y, at, y, p[i]);
+    storeSingle(SingleRecordRow(y) | ColumnPart(static_cast<std::uint16_t>(i + first)), 0);
     DWG2SLD_TRY(next());
   }
   context.Slide.BufferedCount = static_cast<std::uint8_t>((record - buffer) / kVectorRecordSize);

@@ -12,11 +12,7 @@
 // - Stretch lists, for mostly blank canvases (a quarter of the pixels drawn at most, sixteen wide or more): the
 //   runs of two pixels or more of every row and column are listed once; the passes above 0 go over the lists,
 //   and the last one over the drawn pixels, sixty-four blank ones passed at a time.
-// Figures, callgrind instructions of ExtractRuns without and with each (bench/instructions.sh canvases): the lists
-// take lines 618,514 -> 382,917, wide_lines (852 x 448) 2,374,230 -> 1,514,609, huge_lines (2560 x 2560)
-// 39,782,689 -> 21,240,123, and their test of the canvas costs a dense one of 1200 pixels 1,400; the bands take
-// checkerboard 1,748,104 -> 1,224,695, noise 2,836,411 -> 1,941,052, huge_noise 270,115,331 -> 173,179,065; the
-// sink's rows of singles take checkerboard 2,408,499 -> 1,224,695, noise 2,949,499 -> 1,941,052.
+// What each of these buys, in instructions, and how that is measured: bench/NOTES.md.
 //
 // Bounds. Canvases of up to 6,553,600 pixels (2560 x 2560). The lists and the bands keep positions, lengths and
 // row numbers in 16 bits: they serve sides of 65535 pixels at most, the line bounds any canvas.
@@ -86,21 +82,30 @@ struct Extraction {
 
 // A run of row r (from 0) from column a to column b (from 0), as the slide writer takes it.
 template <class Sink>
-Error EmitRow(Extraction<Sink>& x, std::int32_t r, std::int32_t a, std::int32_t b, std::uint8_t color) {
+Error EmitRow(Extraction<Sink>& state, std::int32_t r, std::int32_t a, std::int32_t b, std::uint8_t color) {
   // Positions count from 1, and the frame offsets place the picture in its frame.
-  const auto y = static_cast<std::uint16_t>(r + 1 + x.OffsetY);
-  return x.Out.Run(static_cast<std::uint16_t>(a + 1 + x.OffsetX), y, static_cast<std::uint16_t>(b + 1 + x.OffsetX), y,
-                   color);
+  const auto y = static_cast<std::uint16_t>(r + 1 + state.OffsetY);
+  return state.Out.Run(static_cast<std::uint16_t>(a + 1 + state.OffsetX), y,
+                       static_cast<std::uint16_t>(b + 1 + state.OffsetX), y, color);
 }
 
 template <class Sink>
-Error EmitColumn(Extraction<Sink>& x, std::int32_t c, std::int32_t a, std::int32_t b, std::uint8_t color) {
-  const auto column = static_cast<std::uint16_t>(c + 1 + x.OffsetX);
-  return x.Out.Run(column, static_cast<std::uint16_t>(a + 1 + x.OffsetY), column,
-                   static_cast<std::uint16_t>(b + 1 + x.OffsetY), color);
+Error EmitColumn(Extraction<Sink>& state, std::int32_t c, std::int32_t a, std::int32_t b, std::uint8_t color) {
+  const auto column = static_cast<std::uint16_t>(c + 1 + state.OffsetX);
+  return state.Out.Run(column, static_cast<std::uint16_t>(a + 1 + state.OffsetY), column,
+                       static_cast<std::uint16_t>(b + 1 + state.OffsetY), color);
 }
 
-// The end of the run of color that goes on at position j of the n pixels at p.
+// The end of the run of color that goes on at position j of the n pixels at p, stride apart, read one by one.
+std::int32_t RunEndApart(const std::uint8_t* p, std::int64_t stride, std::int32_t j, std::int32_t n,
+                         std::uint8_t color) {
+  std::int64_t at = j * stride;  // where pixel j stands
+  std::int32_t left = n - j;
+  for (; left > 0 && p[at] == color; --left) at += stride;
+  return n - left;
+}
+
+// The end of the run of color that goes on at position j of the n pixels at p, a word at a time.
 std::int32_t RunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::uint8_t color) {
   const Word repeated = kOnes * color;
   while (j + kWordBytes <= n) {
@@ -108,8 +113,7 @@ std::int32_t RunEnd(const std::uint8_t* p, std::int32_t j, std::int32_t n, std::
     if (differs != 0) return j + FirstMarked(differs);
     j += kWordBytes;
   }
-  while (j < n && p[j] == color) ++j;
-  return j;
+  return RunEndApart(p, 1, j, n, color);
 }
 
 // One more in each lane, 255 staying 255.
@@ -137,9 +141,32 @@ std::uint32_t PairBits(Lanes here, Lanes next) {
   return HighBits(reinterpret_cast<Lanes>(here == next) & reinterpret_cast<Lanes>(here != zero));
 }
 
-// The position of the next pair of equal pixels other than 0 from i on in the n at p (always a run's start
-// there, since i is), or n; pixels passed over are or'ed into passed.
-std::int32_t NextPair(const std::uint8_t* p, std::int32_t i, std::int32_t n, std::uint8_t* passed) {
+// The position of the next pair of equal pixels other than 0 from i on in the n at p, stride apart (always a
+// run's start there, since i is), or n; pixels passed over are or'ed into passed. The pixels are read one by one.
+std::int32_t NextPairApart(const std::uint8_t* p, std::int64_t stride, std::int32_t i, std::int32_t n,
+                           std::uint8_t* passed) {
+  std::int64_t at = i * stride;  // where pixel i stands
+  while (i + 1 < n) {
+    if (p[at] != p[at + stride]) {
+      *passed |= p[at];
+      at += stride;
+      ++i;
+    } else if (p[at] != 0) {
+      return i;
+    } else {
+      // A run of 0 is passed over whole.
+      const std::int32_t j = RunEndApart(p, stride, i + 2, n, 0);
+      at += (j - i) * stride;
+      i = j;
+    }
+  }
+  if (i < n) *passed |= p[at];
+  return n;
+}
+
+// NextPairApart for pixels side by side, read sixteen at a time. Kept out of line: inlined into the row scan, it
+// takes more instructions than the call saves.
+[[gnu::noinline]] std::int32_t NextPair(const std::uint8_t* p, std::int32_t i, std::int32_t n, std::uint8_t* passed) {
   const Lanes zero{};
   Lanes seen{};
   std::int32_t found = n;
@@ -173,58 +200,71 @@ std::int32_t NextPair(const std::uint8_t* p, std::int32_t i, std::int32_t n, std
     *passed |= any;
     return found;
   }
-  for (; i + 1 < n; ++i) {
-    if (p[i] != 0 && p[i] == p[i + 1]) return i;
-    *passed |= p[i];
-  }
-  if (i < n) *passed |= p[i];
-  return n;
+  return NextPairApart(p, 1, i, n, passed);
 }
 
-// One row at a threshold of 1 or more: emits and clears each run longer than threshold; returns the new bound.
-template <class Sink>
-Error ScanRow(Extraction<Sink>& x, std::int32_t r, std::int32_t threshold, std::uint8_t* bound) {
-  std::uint8_t* p = x.Canvas + std::int64_t{r} * x.Width;
-  const std::int32_t n = x.Width;
+// Emits the run of line (a row if kRows, else a column) from position i to j - 1 and clears it: its pixels are
+// those from p on, stride apart.
+template <bool kRows, class Sink>
+Error TakeRun(Extraction<Sink>& state, std::int32_t line, std::uint8_t* p, std::int64_t stride, std::int32_t i,
+              std::int32_t j, std::uint8_t color) {
+  if constexpr (kRows) {
+    DWG2SLD_TRY(EmitRow(state, line, i, j - 1, color));
+    std::memset(p + i, 0, static_cast<std::size_t>(j - i));
+  } else {
+    DWG2SLD_TRY(EmitColumn(state, line, i, j - 1, color));
+    for (std::int32_t k = i; k < j; ++k) p[k * stride] = 0;
+  }
+  return kOk;
+}
+
+// One line, a row if kRows, else a column, at a threshold of 1 or more: emits and clears each run longer than
+// threshold; returns the new bound. A row's pixels are searched sixteen at a time; a column's, a row apart, one by
+// one.
+template <bool kRows, class Sink>
+Error ScanLine(Extraction<Sink>& state, std::int32_t line, std::int32_t threshold, std::uint8_t* bound) {
+  std::uint8_t* const p = kRows ? state.Canvas + std::int64_t{line} * state.Width : state.Canvas + line;
+  const std::int64_t stride = kRows ? 1 : state.Width;
+  const std::int32_t n = kRows ? state.Width : state.Height;
   std::int32_t longest = 0;
   std::uint8_t single = 0;  // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
-  std::int32_t i = NextPair(p, 0, n, &single);
+  std::int32_t i = kRows ? NextPair(p, 0, n, &single) : NextPairApart(p, stride, 0, n, &single);
   while (i < n) {
-    const std::uint8_t color = p[i];
-    const std::int32_t j = RunEnd(p, i + 2, n, color);
+    const std::uint8_t color = p[i * stride];
+    const std::int32_t j = kRows ? RunEnd(p, i + 2, n, color) : RunEndApart(p, stride, i + 2, n, color);
     if (j - i > threshold) {
-      DWG2SLD_TRY(EmitRow(x, r, i, j - 1, color));
-      std::memset(p + i, 0, static_cast<std::size_t>(j - i));
+      DWG2SLD_TRY(TakeRun<kRows>(state, line, p, stride, i, j, color));
     } else {
       longest = std::max(longest, j - i);
     }
-    i = NextPair(p, j, n, &single);
+    i = kRows ? NextPair(p, j, n, &single) : NextPairApart(p, stride, j, n, &single);
   }
   *bound = static_cast<std::uint8_t>(longest > 0 ? std::min(longest, kBoundCap) : (single != 0 ? 1 : 0));
   return kOk;
 }
 
 template <class Sink>
-Error SweepRows(Extraction<Sink>& x, std::int32_t threshold) {
-  if (x.RowBoundMax <= threshold) return kOk;
+Error SweepRows(Extraction<Sink>& state, std::int32_t threshold) {
+  if (state.RowBoundMax <= threshold) return kOk;
   std::int32_t boundMax = 0;
-  for (std::int32_t r = 0; r < x.Height; ++r) {
-    std::uint8_t& bound = x.RowBound[r];
+  for (std::int32_t r = 0; r < state.Height; ++r) {
+    std::uint8_t& bound = state.RowBound[r];
     if (bound > threshold) {
       if (threshold == 0) {
         // The sweeps at threshold 1 have taken every run of two pixels or more, so each pixel left that is not
         // 0 is a run of its own, a vector of length zero: the whole row goes to the sink at once.
-        std::uint8_t* const row = x.Canvas + std::int64_t{r} * x.Width;
-        DWG2SLD_TRY(x.Out.Singles(row, x.Width, 1 + x.OffsetX, static_cast<std::uint16_t>(r + 1 + x.OffsetY)));
-        std::memset(row, 0, static_cast<std::size_t>(x.Width));
+        std::uint8_t* const row = state.Canvas + std::int64_t{r} * state.Width;
+        DWG2SLD_TRY(
+            state.Out.Singles(row, state.Width, 1 + state.OffsetX, static_cast<std::uint16_t>(r + 1 + state.OffsetY)));
+        std::memset(row, 0, static_cast<std::size_t>(state.Width));
         bound = 0;
       } else {
-        DWG2SLD_TRY(ScanRow(x, r, threshold, &bound));
+        DWG2SLD_TRY(ScanLine<true>(state, r, threshold, &bound));
       }
     }
     boundMax = std::max<std::int32_t>(boundMax, bound);
   }
-  x.RowBoundMax = boundMax;
+  state.RowBoundMax = boundMax;
   return kOk;
 }
 
@@ -260,12 +300,12 @@ void ScanBandRows(const std::uint8_t* const top, const std::int64_t stride, cons
 // The band is read row by row; the rows where some column's run closes long enough are noted, and the runs
 // are taken afterwards in column order, each found from its last row upwards.
 template <class Sink>
-Error ScanBand(Extraction<Sink>& x, std::int32_t c, std::int32_t threshold) {
-  std::uint8_t* const top = x.Canvas + c;
-  const std::int64_t stride = x.Width;
-  const std::int32_t n = x.Height;
+Error ScanBand(Extraction<Sink>& state, std::int32_t c, std::int32_t threshold) {
+  std::uint8_t* const top = state.Canvas + c;
+  const std::int64_t stride = state.Width;
+  const std::int32_t n = state.Height;
   // At most one entry a row: the row (high 16 bits) and the columns whose runs end in it (low 16 bits).
-  std::uint32_t* const ends = x.BandEnds;
+  std::uint32_t* const ends = state.BandEnds;
   std::int32_t endCount = 0;
   std::uint32_t endColumns = 0;
   const Lanes least = Lanes{} + static_cast<std::uint8_t>(threshold);  // pixels beyond the first a run must have
@@ -282,7 +322,7 @@ Error ScanBand(Extraction<Sink>& x, std::int32_t c, std::int32_t threshold) {
       endColumns |= mask;
     }
   });
-  for (std::int32_t k = 0; k < kBandWidth; ++k) x.ColumnBound[c + k] = left[k];
+  for (std::int32_t k = 0; k < kBandWidth; ++k) state.ColumnBound[c + k] = left[k];
 
   // The runs, column by column and in each column from the top down.
   while (endColumns != 0) {
@@ -301,77 +341,33 @@ Error ScanBand(Extraction<Sink>& x, std::int32_t c, std::int32_t threshold) {
         *pixel = 0;
         --first;
       }
-      DWG2SLD_TRY(EmitColumn(x, c + k, first, last, color));
+      DWG2SLD_TRY(EmitColumn(state, c + k, first, last, color));
     }
   }
-  return kOk;
-}
-
-// One column at a threshold of 1 or more, like ScanRow but a row apart.
-template <class Sink>
-Error ScanColumn(Extraction<Sink>& x, std::int32_t c, std::int32_t threshold, std::uint8_t* bound) {
-  std::uint8_t* const top = x.Canvas + c;
-  const std::int64_t stride = x.Width;
-  const std::int32_t n = x.Height;
-  std::int32_t longest = 0;
-  std::uint8_t single = 0;  // pixels that make runs of their own, or'ed: any colour there makes the bound at least 1
-  std::int32_t i = 0;       // always the start of a run
-  std::int64_t at = 0;      // where pixel i stands in the canvas
-  while (i < n) {
-    // Runs of one pixel are passed over quickly: the next run of two or more starts where a pixel equals the
-    // one after it.
-    while (i + 1 < n && top[at] != top[at + stride]) {
-      single |= top[at];
-      at += stride;
-      ++i;
-    }
-    if (i + 1 == n) {
-      single |= top[at];
-      break;
-    }
-    const std::uint8_t color = top[at];
-    std::int32_t j = i + 2;
-    std::int64_t end = at + 2 * stride;
-    while (j < n && top[end] == color) {
-      end += stride;
-      ++j;
-    }
-    if (color != 0) {
-      if (j - i > threshold) {
-        DWG2SLD_TRY(EmitColumn(x, c, i, j - 1, color));
-        for (std::int64_t k = at; k < end; k += stride) top[k] = 0;
-      } else {
-        longest = std::max(longest, j - i);
-      }
-    }
-    i = j;
-    at = end;
-  }
-  *bound = static_cast<std::uint8_t>(longest > 0 ? std::min(longest, kBoundCap) : (single != 0 ? 1 : 0));
   return kOk;
 }
 
 // The vertical sweep at a threshold of 1 or more. (At threshold 0 the horizontal sweep has left nothing.)
 template <class Sink>
-Error SweepColumns(Extraction<Sink>& x, std::int32_t threshold) {
-  if (x.ColumnBoundMax <= threshold) return kOk;
+Error SweepColumns(Extraction<Sink>& state, std::int32_t threshold) {
+  if (state.ColumnBoundMax <= threshold) return kOk;
   std::int32_t boundMax = 0;
-  if (x.Width >= kBandWidth && x.BandEnds != nullptr) {
+  if (state.Width >= kBandWidth && state.BandEnds != nullptr) {
     // Bands of sixteen columns; the last one is moved left to end at the canvas's edge. The columns it shares
     // with the band before have no run longer than threshold left, so it emits nothing in them again.
-    for (std::int32_t c = 0; c < x.Width; c += kBandWidth) {
-      c = std::min(c, x.Width - kBandWidth);
-      std::uint8_t* bounds = x.ColumnBound + c;
-      if (*std::max_element(bounds, bounds + kBandWidth) > threshold) DWG2SLD_TRY(ScanBand(x, c, threshold));
+    for (std::int32_t c = 0; c < state.Width; c += kBandWidth) {
+      c = std::min(c, state.Width - kBandWidth);
+      std::uint8_t* bounds = state.ColumnBound + c;
+      if (*std::max_element(bounds, bounds + kBandWidth) > threshold) DWG2SLD_TRY(ScanBand(state, c, threshold));
       boundMax = std::max<std::int32_t>(boundMax, *std::max_element(bounds, bounds + kBandWidth));
     }
   } else {
-    for (std::int32_t c = 0; c < x.Width; ++c) {
-      if (x.ColumnBound[c] > threshold) DWG2SLD_TRY(ScanColumn(x, c, threshold, &x.ColumnBound[c]));
-      boundMax = std::max<std::int32_t>(boundMax, x.ColumnBound[c]);
+    for (std::int32_t c = 0; c < state.Width; ++c) {
+      if (state.ColumnBound[c] > threshold) DWG2SLD_TRY(ScanLine<false>(state, c, threshold, &state.ColumnBound[c]));
+      boundMax = std::max<std::int32_t>(boundMax, state.ColumnBound[c]);
     }
   }
-  x.ColumnBoundMax = boundMax;
+  state.ColumnBoundMax = boundMax;
   return kOk;
 }
 
@@ -486,15 +482,15 @@ std::int32_t NextPairFlat(const std::uint8_t* p, std::int32_t i, std::int32_t n)
 // Lists the runs of two pixels or more of every row; false when the list has no room for them. The canvas is
 // searched for pairs as one line, and a pair across a row's end is passed over.
 template <class Sink>
-bool ListRowStretches(const Extraction<Sink>& x, StretchList& list) {
-  const std::uint8_t* const p = x.Canvas;
-  const std::int32_t total = x.Width * x.Height;
+bool ListRowStretches(const Extraction<Sink>& state, StretchList& list) {
+  const std::uint8_t* const p = state.Canvas;
+  const std::int32_t total = state.Width * state.Height;
   std::int32_t row = 0;
-  std::int32_t rowEnd = x.Width;
+  std::int32_t rowEnd = state.Width;
   for (std::int32_t i = NextPairFlat(p, 0, total); i < total;) {
     while (i >= rowEnd) {
       ++row;
-      rowEnd += x.Width;
+      rowEnd += state.Width;
     }
     if (i + 1 == rowEnd) {
       // The pair spans two rows: the next row starts a run.
@@ -504,7 +500,7 @@ bool ListRowStretches(const Extraction<Sink>& x, StretchList& list) {
     const std::uint8_t color = p[i];
     const std::int32_t j = RunEnd(p, i + 2, rowEnd, color);
     if (list.Count == list.Capacity) return false;
-    list[list.Count++] = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(i - (rowEnd - x.Width)),
+    list[list.Count++] = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(i - (rowEnd - state.Width)),
                           static_cast<std::uint16_t>(j - i), color};
     i = NextPairFlat(p, j, total);
   }
@@ -514,18 +510,18 @@ bool ListRowStretches(const Extraction<Sink>& x, StretchList& list) {
 // The sweep at threshold 0 once the stretches are done: every pixel left is a run of its own, taken in storage
 // order, which is row by row from the left.
 template <class Sink>
-Error ClearSingles(Extraction<Sink>& x) {
-  std::uint8_t* const p = x.Canvas;
-  const std::int32_t total = x.Width * x.Height;
+Error ClearSingles(Extraction<Sink>& state) {
+  std::uint8_t* const p = state.Canvas;
+  const std::int32_t total = state.Width * state.Height;
   std::int32_t row = 0;
   std::int32_t rowStart = 0;
   const auto emit = [&](std::int32_t i) -> Error {
-    while (i >= rowStart + x.Width) {
+    while (i >= rowStart + state.Width) {
       ++row;
-      rowStart += x.Width;
+      rowStart += state.Width;
     }
     const std::int32_t column = i - rowStart;
-    DWG2SLD_TRY(EmitRow(x, row, column, column, p[i]));
+    DWG2SLD_TRY(EmitRow(state, row, column, column, p[i]));
     p[i] = 0;
     return kOk;
   };
@@ -556,11 +552,11 @@ struct BandScratch {
 // Lists the runs of two pixels or more of the sixteen columns from c on, but for the first skip of them, column
 // by column and in each from the top down; false when the list has no room for them.
 template <class Sink>
-bool ListBandStretches(const Extraction<Sink>& x, std::int32_t c, std::int32_t skip, StretchList& list,
+bool ListBandStretches(const Extraction<Sink>& state, std::int32_t c, std::int32_t skip, StretchList& list,
                        const BandScratch& scratch) {
-  const std::uint8_t* const top = x.Canvas + c;
-  const std::int64_t stride = x.Width;
-  const std::int32_t n = x.Height;
+  const std::uint8_t* const top = state.Canvas + c;
+  const std::int64_t stride = state.Width;
+  const std::int32_t n = state.Height;
   const std::uint32_t kept = 0xFFFFu >> skip << skip;
   std::int32_t endCount = 0;
   std::int32_t lengthCount = 0;
@@ -607,15 +603,16 @@ bool ListBandStretches(const Extraction<Sink>& x, std::int32_t c, std::int32_t s
 // bound is above threshold is emitted and cleared if it is longer than threshold, and the stretch gets the exact
 // length of its longest run left as its bound.
 template <bool kRows, class Sink>
-Error SweepStretches(Extraction<Sink>& x, StretchList& list, std::int32_t threshold) {
-  const std::int64_t step = kRows ? 1 : x.Width;
+Error SweepStretches(Extraction<Sink>& state, StretchList& list, std::int32_t threshold) {
+  const std::int64_t step = kRows ? 1 : state.Width;
   const Lanes least = Lanes{} + static_cast<std::uint8_t>(threshold);
   for (std::int32_t group = 0; group < list.Count; group += kBandWidth) {
     for (std::uint32_t due = HighBits(reinterpret_cast<Lanes>(LoadLanes(list.Bounds + group) > least)); due != 0;
          due &= due - 1) {
       const std::int32_t s = group + std::countr_zero(due);
       const Stretch stretch = list[s];
-      std::uint8_t* const line = kRows ? x.Canvas + std::int64_t{stretch.Line} * x.Width : x.Canvas + stretch.Line;
+      std::uint8_t* const line =
+          kRows ? state.Canvas + std::int64_t{stretch.Line} * state.Width : state.Canvas + stretch.Line;
       const std::int32_t end = stretch.Start + stretch.Length;
       std::int32_t longest = 0;
       for (std::int32_t i = stretch.Start; i < end;) {
@@ -630,13 +627,7 @@ Error SweepStretches(Extraction<Sink>& x, StretchList& list, std::int32_t thresh
           while (j < end && line[j * step] != 0) ++j;
         }
         if (j - i > threshold) {
-          if constexpr (kRows) {
-            DWG2SLD_TRY(EmitRow(x, stretch.Line, i, j - 1, stretch.Color));
-            std::memset(line + i, 0, static_cast<std::size_t>(j - i));
-          } else {
-            DWG2SLD_TRY(EmitColumn(x, stretch.Line, i, j - 1, stretch.Color));
-            for (std::int32_t k = i; k < j; ++k) line[k * step] = 0;
-          }
+          DWG2SLD_TRY(TakeRun<kRows>(state, stretch.Line, line, step, i, j, stretch.Color));
         } else {
           longest = std::max(longest, j - i);
         }
@@ -692,24 +683,24 @@ Listing ExtractListed(const CanvasView& canvas, Sink& sink, Room room, Error* er
   const auto height = static_cast<std::size_t>(canvas.Height);
   const BandScratch scratch{room.TakeBottom<std::uint32_t>(height), room.TakeBottom<std::uint8_t>(height * kBandWidth)};
   if (scratch.Ends == nullptr || scratch.Lengths == nullptr) return Listing::kNoRoom;
-  Extraction<Sink> x{
+  Extraction<Sink> state{
       sink, canvas.Pixels, canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY, nullptr, nullptr, 0,
       0,    nullptr};
   StretchList rows = StartList(room);
-  if (!ListRowStretches(x, rows)) return Listing::kNoRoom;
+  if (!ListRowStretches(state, rows)) return Listing::kNoRoom;
   FinishList(room, rows);
   StretchList columns = StartList(room);
-  for (std::int32_t c = 0; c < x.Width; c += kBandWidth) {
-    const std::int32_t band = std::min(c, x.Width - kBandWidth);
-    if (!ListBandStretches(x, band, c - band, columns, scratch)) return Listing::kNoRoom;
+  for (std::int32_t c = 0; c < state.Width; c += kBandWidth) {
+    const std::int32_t band = std::min(c, state.Width - kBandWidth);
+    if (!ListBandStretches(state, band, c - band, columns, scratch)) return Listing::kNoRoom;
   }
   FinishList(room, columns);
   *error = [&]() -> Error {
     for (int threshold = kFirstRunThreshold; threshold > 0; threshold = NextThreshold(threshold)) {
-      DWG2SLD_TRY(SweepStretches<true>(x, rows, threshold));
-      DWG2SLD_TRY(SweepStretches<false>(x, columns, threshold));
+      DWG2SLD_TRY(SweepStretches<true>(state, rows, threshold));
+      DWG2SLD_TRY(SweepStretches<false>(state, columns, threshold));
     }
-    return ClearSingles(x);
+    return ClearSingles(state);
   }();
   return Listing::kSwept;
 }
@@ -739,11 +730,11 @@ Error ExtractBounded(const CanvasView& canvas, Sink& sink, std::uint8_t* bounds,
   const auto columnBound = static_cast<std::uint8_t>(std::min(canvas.Height, kBoundCap));
   std::memset(bounds, rowBound, static_cast<std::size_t>(canvas.Height));
   std::memset(bounds + canvas.Height, columnBound, static_cast<std::size_t>(canvas.Width));
-  Extraction<Sink> x{sink,   canvas.Pixels,          canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY,
-                     bounds, bounds + canvas.Height, rowBound,     columnBound,   bandEnds};
+  Extraction<Sink> state{sink,   canvas.Pixels,          canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY,
+                         bounds, bounds + canvas.Height, rowBound,     columnBound,   bandEnds};
   for (int threshold = kFirstRunThreshold; threshold >= 0; threshold = NextThreshold(threshold)) {
-    DWG2SLD_TRY(SweepRows(x, threshold));
-    if (threshold > 0) DWG2SLD_TRY(SweepColumns(x, threshold));
+    DWG2SLD_TRY(SweepRows(state, threshold));
+    if (threshold > 0) DWG2SLD_TRY(SweepColumns(state, threshold));
   }
   return kOk;
 }
