@@ -185,18 +185,20 @@ std::optional<Picture> PictureBySimplifiedReader(const Bytes& png, std::uint32_t
     return ((std::size_t{height} - 1 - row) * width + column) * 4;
   };
   if (colorType == kPngPalette) {
-    std::array<std::uint8_t, 256> numbers{};
-    for (std::size_t i = 1; i < stripped.Palette.size(); ++i) {
-      const bool opaque = i >= stripped.Transparency.size() || stripped.Transparency[i] >= 128;
-      numbers[i] = opaque ? NearestColorNumber(stripped.Palette[i]) : 0;
-    }
+    // Each pixel takes its entry's colour, and the picture the background rule of RGB pictures: the colour most
+    // drawn pixels hold is not drawn, whatever its index; an entry of tRNS below 128 is neither drawn nor counted.
+    std::vector<std::int64_t> values(std::size_t{width} * height, -1);
     for (std::size_t row = 0; row < height; ++row)
       for (std::size_t column = 0; column < width; ++column) {
         const std::size_t at = pixelAt(row, column);
-        Check(narrow[at + 3] == (narrow[at] < stripped.Transparency.size() ? stripped.Transparency[narrow[at]] : 255),
+        const std::uint8_t index = narrow[at];
+        Check(narrow[at + 3] == (index < stripped.Transparency.size() ? stripped.Transparency[index] : 255),
               "simplified reader's alpha is not the entry's");
-        picture.Canvas[row * width + column] = numbers[narrow[at]];
+        if (narrow[at + 3] < 128 || index >= stripped.Palette.size()) continue;
+        const Rgb color = stripped.Palette[index];
+        values[row * width + column] = std::int64_t{color.Red} << 16 | color.Green << 8 | color.Blue;
       }
+    MapTrueColorsPlainly(values, &picture);
     return picture;
   }
   std::vector<std::int64_t> values(std::size_t{width} * height, -1);

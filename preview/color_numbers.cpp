@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "preview/bitmap_header.h"
 #include "preview/color_table.h"
 #include "preview/palette_cells.h"
 
@@ -169,6 +170,41 @@ std::uint8_t NearestColorNumber(std::uint8_t red, std::uint8_t green, std::uint8
     }
   }
   return best;
+}
+
+void PaletteNumbersByBackground(const std::uint32_t* rgb, const std::uint32_t* counts, std::size_t entries,
+                                std::uint8_t* numbers) {
+  // The pixels of each colour: the indices that share a colour add up (a palette may repeat one). Only the
+  // indices that some pixel holds take part, in the order of their colours, so the first colour of the most
+  // pixels is the lowest of them.
+  struct Held {
+    std::uint32_t Rgb;
+    std::uint64_t Count;
+  };
+  Held held[kPaletteEntries];
+  std::size_t colors = 0;
+  for (std::size_t i = 0; i < entries && i < std::size(held); ++i)
+    if (rgb[i] != kNotDrawn && counts[i] > 0) held[colors++] = Held{rgb[i], counts[i]};
+  std::sort(held, held + colors, [](const Held& a, const Held& b) { return a.Rgb < b.Rgb; });
+  std::uint32_t background = kNotDrawn;
+  std::uint64_t most = 0;
+  for (std::size_t k = 0; k < colors;) {
+    std::uint64_t sum = 0;
+    std::size_t end = k;
+    for (; end < colors && held[end].Rgb == held[k].Rgb; ++end) sum += held[end].Count;
+    if (sum > most) {
+      most = sum;
+      background = held[k].Rgb;
+    }
+    k = end;
+  }
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::uint32_t value = rgb[i];
+    numbers[i] = value == kNotDrawn || value == background
+                     ? 0
+                     : NearestColorNumber(static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                                          static_cast<std::uint8_t>(value));
+  }
 }
 
 Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers,

@@ -22,6 +22,13 @@ inline std::uint8_t PaletteColorNumber(std::uint32_t index, std::uint8_t red, st
   return index == 0 ? 0 : NearestColorNumber(red, green, blue);
 }
 
+// The background rule for a picture of palette indices: rgb[i] is index i's colour (0x00RRGGBB), or kNotDrawn for
+// an index that has no palette entry or is too transparent, and counts[i] how many pixels hold it. The colour held
+// by most pixels (summed over the indices of that colour; on a tie the lowest value) is the background: numbers[i]
+// is 0 for it and for kNotDrawn, every other index its colour's nearest colour number. Index 0 is no exception.
+void PaletteNumbersByBackground(const std::uint32_t* rgb, const std::uint32_t* counts, std::size_t entries,
+                                std::uint8_t* numbers);
+
 // Maps count pixel values to colour numbers: the value that most drawn pixels hold (on a tie the lowest) is the
 // background and gets 0, as kNotDrawn (and any value above 0x00FFFFFF) does; every other value its nearest
 // colour number. colorNumbers may be the pixels' own memory seen as bytes. Fails only when memory is exhausted (203

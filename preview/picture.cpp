@@ -2,6 +2,7 @@
 #include "preview/picture.h"
 
 #include "core/report_locations.h"
+#include "preview/color_numbers.h"
 #include "preview/decode_pixels.h"
 #include "preview/decode_truecolor.h"
 #include "preview/palette.h"
@@ -32,17 +33,55 @@ Error OpenBitmap(ConversionContext& context, PreviewReader& reader, Picture* pic
   return kOk;
 }
 
+// The palette's colour numbers by the background rule of --all-releases: the colour that most pixels hold is not
+// drawn, whatever its index; indices without a palette entry read are neither drawn nor counted.
+void MapPaletteByBackground(BitmapPreview& bitmap, const std::uint32_t* counts) {
+  std::uint32_t rgb[kPaletteEntries];
+  for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
+    const PaletteEntry& entry = bitmap.Palette[static_cast<std::size_t>(i)];
+    rgb[i] = i < bitmap.ColorCount ? std::uint32_t{entry.Red} << 16 | std::uint32_t{entry.Green} << 8 | entry.Blue
+                                   : kNotDrawn;
+  }
+  std::uint8_t numbers[kPaletteEntries];
+  PaletteNumbersByBackground(rgb, counts, kPaletteEntries, numbers);
+  for (std::size_t i = 0; i < std::size(numbers); ++i) bitmap.Palette[i].ColorNumber = numbers[i];
+}
+
+// An 8-bit bitmap by the background rule: uncompressed data is counted where it lies and then decoded once with
+// the colour numbers; run-length data is decoded as indices (every pixel starting as index 0, the last write
+// standing), counted, then mapped in place.
+void DecodeByBackground(BitmapPreview& bitmap, std::uint8_t* canvas) {
+  std::uint32_t counts[kPaletteEntries] = {};
+  if (bitmap.Compression == kCompressionNone) {
+    CountStoredIndices(bitmap, counts);
+    MapPaletteByBackground(bitmap, counts);
+    DecodePixels(bitmap, canvas);
+    return;
+  }
+  DecodePixels(bitmap, canvas, PixelValues::Indices);
+  const std::size_t pixels = static_cast<std::size_t>(bitmap.Width) * static_cast<std::size_t>(bitmap.Height);
+  for (std::size_t k = 0; k < pixels; ++k) ++counts[canvas[k]];
+  MapPaletteByBackground(bitmap, counts);
+  std::uint8_t numbers[kPaletteEntries];
+  for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = bitmap.Palette[i].ColorNumber;
+  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas, [](std::uint8_t) {});
+}
+
 // The pixels onto the canvas, the pixel data's memory given back as soon as it is decoded. A truecolor bitmap's
-// palette, if it has one, is not read.
+// palette, if it has one, is not read. With --all-releases a palette bitmap's background is the colour most pixels
+// have; without, palette index 0 is never drawn.
 Error DecodeBitmap(ConversionContext& context, PreviewReader& reader, Picture* picture) {
   BitmapPreview& bitmap = picture->Bitmap;
+  const bool byBackground = context.AllReleases && !picture->Truecolor;
   if (!picture->Truecolor) {
     DWG2SLD_TRY(ReadPalette(reader, bitmap));
-    MapPalette(bitmap);
+    if (!byBackground) MapPalette(bitmap);
   }
   DWG2SLD_TRY(LoadPixelData(reader, bitmap, picture->Buffers, &picture->Canvas));
   if (picture->Truecolor) {
     DWG2SLD_TRY(DecodeTruecolorPixels(context.System, bitmap, picture->Canvas));
+  } else if (byBackground) {
+    DecodeByBackground(bitmap, picture->Canvas);
   } else {
     DecodePixels(bitmap, picture->Canvas);
   }

@@ -399,6 +399,24 @@ bool RunLibpng(PngRun* run) {
   return ReadGuarded(run);
 }
 
+// The canvas of palette indices to colour numbers by the background rule: the colour most pixels hold is not drawn,
+// nor an entry that tRNS makes mostly transparent (which is not counted either).
+void MapPaletteIndices(const PngChunkList& chunks, std::uint8_t* canvas, std::size_t pixels) {
+  std::uint32_t counts[kPaletteEntries] = {};
+  for (std::size_t k = 0; k < pixels; ++k) ++counts[canvas[k]];
+  std::uint32_t rgb[kPaletteEntries];
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kPaletteEntries); ++i) {
+    const bool clear = i < chunks.TransparencyLength && chunks.Transparency[i] < kLeastDrawnAlpha;
+    rgb[i] = kNotDrawn;
+    if (i >= chunks.PaletteEntries || clear) continue;
+    const std::uint8_t* entry = chunks.Palette + i * kRgbSize;
+    rgb[i] = std::uint32_t{entry[0]} << 16 | std::uint32_t{entry[1]} << 8 | entry[2];
+  }
+  std::uint8_t numbers[kPaletteEntries];
+  PaletteNumbersByBackground(rgb, counts, kPaletteEntries, numbers);
+  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas, [](std::uint8_t) {});
+}
+
 // Whether the header's fields are those that the bytes' IHDR holds: the canvas is made to the header's sides, and
 // libpng fills it by the bytes' own.
 bool HeaderOfBytes(const std::uint8_t* data, std::size_t size, const PngHeader& header) {
@@ -449,13 +467,9 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   run.Chunks = &chunks;
   run.Canvas = canvas;
   const std::size_t pixels = static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height);
+  // A palette picture is decoded as its indices, counted and mapped afterwards by the background rule.
   if (header.ColorType == kPalette) {
-    // Nor is an entry drawn that tRNS makes mostly transparent.
-    for (std::uint32_t i = 0; i < chunks.PaletteEntries; ++i) {
-      const std::uint8_t* rgb = chunks.Palette + i * kRgbSize;
-      const bool clear = i < chunks.TransparencyLength && chunks.Transparency[i] < kLeastDrawnAlpha;
-      run.Numbers[i] = clear ? 0 : PaletteColorNumber(i, rgb[0], rgb[1], rgb[2]);
-    }
+    for (int i = 0; i < kPaletteEntries; ++i) run.Numbers[i] = static_cast<std::uint8_t>(i);
   }
   const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));
   switch (CheckImageData(platform, data, chunks, header)) {
@@ -478,6 +492,7 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   Error failure = outOfMemory ? exhausted : kOk;
   if (!failure && read && !run.BadIndex) {
     if (run.Pixels != nullptr) failure = MapTrueColors(platform, run.Pixels, pixels, canvas, where);
+    if (header.ColorType == kPalette) MapPaletteIndices(chunks, canvas, pixels);
     if (!failure) *outcome = PreviewOutcome::Converted;
   }
   platform.Release(run.Pixels);

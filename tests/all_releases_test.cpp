@@ -8,6 +8,7 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/slide_check.h"
+#include "tests/support/slide_reader.h"
 
 namespace dwg2sld {
 namespace {
@@ -197,6 +198,99 @@ TEST(AllReleases, APreviewThatCannotBeConvertedGetsTheBlankSlide) {
   EXPECT_EQ(run.Console, std::string(fixtures::kTranscriptHead) + "R2000 4x3\r\n");
   EXPECT_EQ(run.Platform.Files["DRAWING.sld"].Bytes, fixtures::kBlankSlide);
   EXPECT_EQ(run.Platform.Files["DRAWING.sld"].Time.Minute, 15);
+}
+
+}  // namespace
+}  // namespace dwg2sld
+
+namespace dwg2sld {
+namespace {
+
+// The colour numbers a slide draws, row 1 first, on its frame of width x height pixels (a 4:3 picture fills it).
+std::vector<Bytes> DrawnRows(const Bytes& slide, std::size_t width, std::size_t height) {
+  std::string why;
+  const std::optional<fixtures::Slide> parsed = fixtures::ParseSlide(slide, &why);
+  EXPECT_TRUE(parsed) << why;
+  if (!parsed) return {};
+  const std::optional<fixtures::Raster> raster = fixtures::RasteriseSlide(*parsed, &why);
+  EXPECT_TRUE(raster) << why;
+  if (!raster) return {};
+  std::vector<Bytes> rows;
+  for (std::size_t y = 0; y < height; ++y)
+    rows.emplace_back(raster->Colors.begin() + static_cast<std::ptrdiff_t>(y * width),
+                      raster->Colors.begin() + static_cast<std::ptrdiff_t>((y + 1) * width));
+  return rows;
+}
+
+// With the option the colour that most pixels of a palette bitmap have is its background, whatever index holds it;
+// palette index 0 is drawn like any other; indices without a palette entry are neither drawn nor counted. Without
+// the option index 0 is never drawn and every other index is.
+TEST(AllReleases, PaletteBitmapsTakeTheColourOfMostPixelsAsBackground) {
+  constexpr std::uint8_t kRed = 1, kBlue = 5, kWhite = 7;
+  const std::vector<fixtures::Rgb> palette = {{0, 0, 255}, {255, 255, 255}, {255, 0, 0}, {255, 255, 255}};
+  struct Case {
+    const char* Name;
+    std::vector<Bytes> Rows;  // palette indices, row 1 first, 4 x 3
+    bool RunLength;
+    std::vector<Bytes> Later;    // drawn with the option
+    std::vector<Bytes> Classic;  // drawn without it
+  };
+  const Case cases[] = {
+      // White (entries 1 and 3 together) is the background; blue index 0 is drawn.
+      {"white of two entries",
+       {{1, 1, 3, 0}, {2, 3, 1, 1}, {1, 0, 3, 3}},
+       false,
+       {{0, 0, 0, kBlue}, {kRed, 0, 0, 0}, {0, kBlue, 0, 0}},
+       {{kWhite, kWhite, kWhite, 0}, {kRed, kWhite, kWhite, kWhite}, {kWhite, 0, kWhite, kWhite}}},
+      // Index 0 the most common: the classic picture.
+      {"index 0 most common",
+       {{0, 0, 0, 2}, {0, 1, 0, 0}, {0, 0, 2, 0}},
+       false,
+       {{0, 0, 0, kRed}, {0, kWhite, 0, 0}, {0, 0, kRed, 0}},
+       {{0, 0, 0, kRed}, {0, kWhite, 0, 0}, {0, 0, kRed, 0}}},
+      // An index past the palette (9) is neither drawn nor counted: red then wins over blue.
+      {"index without an entry",
+       {{9, 9, 9, 9}, {9, 9, 2, 2}, {0, 2, 9, 9}},
+       false,
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {kBlue, 0, 0, 0}},
+       {{0, 0, 0, 0}, {0, 0, kRed, kRed}, {0, kRed, 0, 0}}},
+      // Run-length data: the same picture, decoded as indices and mapped afterwards.
+      {"run-length",
+       {{1, 1, 3, 0}, {2, 3, 1, 1}, {1, 0, 3, 3}},
+       true,
+       {{0, 0, 0, kBlue}, {kRed, 0, 0, 0}, {0, kBlue, 0, 0}},
+       {{kWhite, kWhite, kWhite, 0}, {kRed, kWhite, kWhite, kWhite}, {kWhite, 0, kWhite, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fixtures::BitmapSpec bitmap;
+    bitmap.Width = 4;
+    bitmap.Height = 3;
+    bitmap.Palette = palette;
+    bitmap.Compression = c.RunLength ? 1 : 0;
+    bitmap.Pixels = c.RunLength ? fixtures::Rle8Pixels(c.Rows) : fixtures::UncompressedPixels(c.Rows);
+    for (const bool later : {true, false}) {
+      Outcome run;
+      RunOn(run,
+            later ? std::vector<std::string>{"--all-releases", "drawing.dwg"} : std::vector<std::string>{"drawing.dwg"},
+            fixtures::DrawingWithBitmap(bitmap, "AC1015"));
+      ASSERT_EQ(run.Status, 0);
+      EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3), later ? c.Later : c.Classic) << later;
+    }
+  }
+
+  // Run-length data that skips pixels with a delta leaves them index 0, which is counted: here the most common.
+  fixtures::BitmapSpec skipped;
+  skipped.Width = 4;
+  skipped.Height = 3;
+  skipped.Palette = palette;
+  skipped.Compression = 1;
+  skipped.Pixels = {0, 2, 0, 2, 2, 1, 0, 1};  // a delta to row 3, two white pixels, the end of the bitmap
+  Outcome run;
+  RunOn(run, {"--all-releases", "drawing.dwg"}, fixtures::DrawingWithBitmap(skipped, "AC1015"));
+  ASSERT_EQ(run.Status, 0);
+  EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3),
+            (std::vector<Bytes>{{0, 0, 0, 0}, {0, 0, 0, 0}, {kWhite, kWhite, 0, 0}}));
 }
 
 }  // namespace

@@ -629,24 +629,31 @@ PngSpec WithTransparency(PngSpec recipe, Bytes transparency) {
 const std::uint8_t kRed = 1, kBlue = 5, kWhite = 7, kGrey128 = 251;
 
 const ColorCase kColorCases[] = {
-    // Palette: index 0 never drawn, even when red like entry 1; tRNS below 128 not drawn; past tRNS opaque.
+    // Palette: the colour most pixels hold is the background, summed over the entries of that colour (red: entries 0
+    // and 1) and whatever index it has; tRNS below 128 neither drawn nor counted; past tRNS opaque.
     {"Palette8",
      WithPalette(Recipe(fixtures::kPngPalette, 8, 4, {{0, 1, 2, 3}, {3, 3, 1, 0}}),
                  {{255, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {255, 255, 127}),
-     {{kBlue, kBlue, kRed, 0}, {0, kRed, 0, kBlue}}},
+     {{kBlue, kBlue, 0, 0}, {0, 0, 0, kBlue}}},
+    // An entry of tRNS 128 is drawn; the blue of the most pixels is the background.
     {"PaletteTrns128Drawn",
-     WithPalette(Recipe(fixtures::kPngPalette, 8, 2, {{1, 2}}), {{0, 0, 0}, {0, 0, 0}, {0, 0, 255}}, {0, 128, 0}),
-     {{kWhite, 0}}},
+     WithPalette(Recipe(fixtures::kPngPalette, 8, 3, {{1, 2, 2}}), {{0, 0, 0}, {0, 0, 0}, {0, 0, 255}}, {0, 128, 255}),
+     {{kWhite, 0, 0}}},
     {"Palette1Bit",
      WithPalette(Recipe(fixtures::kPngPalette, 1, 9, {{0, 1, 1, 0, 0, 0, 0, 0, 1}}), {{0, 0, 0}, {0, 0, 255}}),
      {{0, kBlue, kBlue, 0, 0, 0, 0, 0, kBlue}}},
     {"Palette2Bits",
      WithPalette(Recipe(fixtures::kPngPalette, 2, 5, {{3, 2, 1, 0, 3}}),
                  {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {0, 0, 255}}),
-     {{kBlue, kWhite, kRed, 0, kBlue}}},
+     {{kBlue, 0, kRed, 0, kBlue}}},  // black (entries 0 and 2) ties with blue and is the lower value
     {"Palette4Bits",
-     WithPalette(Recipe(fixtures::kPngPalette, 4, 3, {{15, 0, 1}}), std::vector<Rgb>(16, Rgb{255, 0, 0})),
-     {{kRed, 0, kRed}}},
+     WithPalette(Recipe(fixtures::kPngPalette, 4, 3, {{15, 0, 1}}),
+                 [] {
+                   std::vector<Rgb> palette(16, Rgb{255, 0, 0});
+                   palette[15] = Rgb{0, 255, 0};
+                   return palette;
+                 }()),
+     {{3, 0, 0}}},  // green (colour number 3) on the red of entries 0 and 1
     // Gray: bit replication to 8 bits; the most common colour is the background.
     {"Gray1Bit", Recipe(fixtures::kPngGray, 1, 5, {{0, 0, 0, 1, 0}}), {{0, 0, 0, kWhite, 0}}},
     {"Gray2Bits", Recipe(fixtures::kPngGray, 2, 5, {{1, 1, 2, 3, 0}}), {{0, 0, N(170, 170, 170), kWhite, kWhite}}},

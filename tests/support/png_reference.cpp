@@ -182,11 +182,21 @@ std::optional<Picture> PngPictureByNetpbm(const Bytes& png, std::string* why) {
   Picture picture;
   if (!FramePicture(width, height, &picture)) return Fail(why, "declined frame");
 
-  // The most common colour of the drawn pixels, the lowest on a tie, is the background of a picture without palette.
+  // A palette picture's pixel is its entry's colour (pngtopnm's red tells the index); every picture's background is
+  // the most common colour of its drawn pixels, the lowest on a tie, whatever index a palette gives it.
+  auto colorOf = [&](std::size_t i) {
+    const Rgb color = pixels->Colors[i];
+    if (!palette) return color;
+    const std::size_t index = color.Red;
+    return Rgb{palettes[3 * index], palettes[3 * index + 1], palettes[3 * index + 2]};
+  };
+  auto inPalette = [&](std::size_t i) {
+    return !palette || 3 * std::size_t{pixels->Colors[i].Red} + 2 < palettes.size();
+  };
   auto key = [](Rgb c) { return (c.Red << 16) | (c.Green << 8) | c.Blue; };
   std::map<int, std::size_t> counts;
   for (std::size_t i = 0; i < pixels->Colors.size(); ++i)
-    if (drawn(i)) ++counts[key(pixels->Colors[i])];
+    if (drawn(i) && inPalette(i)) ++counts[key(colorOf(i))];
   int background = -1;
   std::size_t most = 0;
   for (const auto& [value, count] : counts)
@@ -196,16 +206,9 @@ std::optional<Picture> PngPictureByNetpbm(const Bytes& png, std::string* why) {
     for (std::int64_t x = 0; x < width; ++x) {
       const std::size_t from = static_cast<std::size_t>(y * width + x);
       const std::size_t to = static_cast<std::size_t>((height - 1 - y) * width + x);
-      if (!drawn(from)) continue;
-      const Rgb color = pixels->Colors[from];
-      if (palette) {
-        const std::size_t index = color.Red;
-        if (index == 0 || 3 * index + 2 >= palettes.size()) continue;
-        picture.Canvas[to] =
-            NearestColorNumber(Rgb{palettes[3 * index], palettes[3 * index + 1], palettes[3 * index + 2]});
-      } else if (key(color) != background) {
-        picture.Canvas[to] = NearestColorNumber(color);
-      }
+      if (!drawn(from) || !inPalette(from)) continue;
+      const Rgb color = colorOf(from);
+      if (key(color) != background) picture.Canvas[to] = NearestColorNumber(color);
     }
   return picture;
 }

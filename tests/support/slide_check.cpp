@@ -206,6 +206,57 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
     return picture;
   }
 
+  // With --all-releases the pixels are palette indices first, each starting as 0 and the last write standing;
+  // their colours then take the background rule of truecolor pictures (an index without a palette entry is
+  // neither drawn nor counted).
+  if (allReleases) {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height), 0);
+    const std::int64_t rowBytes = (width + 3) / 4 * 4;
+    auto put = [&](std::int64_t row, std::int64_t column, std::uint8_t index) {
+      const std::int64_t at = row * width + column;
+      if (column >= 0 && at >= 0 && at < width * height) indices[static_cast<std::size_t>(at)] = index;
+    };
+    if (compression == 0) {
+      for (std::int64_t row = 0; row < height; ++row)
+        for (std::int64_t column = 0; column < width; ++column)
+          if (row * rowBytes + column < length) put(row, column, data[row * rowBytes + column]);
+    } else if (compression == 1) {
+      std::int64_t p = 0, row = 0, column = 0;
+      while (p + 2 <= length) {
+        const std::uint8_t first = data[p], second = data[p + 1];
+        p += 2;
+        if (first > 0) {
+          for (int i = 0; i < first; ++i) put(row, column + i, second);
+          column += first;
+        } else if (second == 0) {
+          ++row;
+          column = 0;
+        } else if (second == 1) {
+          break;
+        } else if (second == 2) {
+          if (p + 2 > length) break;
+          column += data[p];
+          row += data[p + 1];
+          p += 2;
+        } else {
+          int i = 0;
+          for (; i < second && p + i < length; ++i) put(row, column++, data[p + i]);
+          if (i < second) break;
+          p += second + second % 2;
+        }
+      }
+    }
+    std::vector<std::int64_t> values(indices.size(), -1);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      const std::int64_t index = indices[k];
+      if (index >= colorCount) continue;
+      const std::size_t at = static_cast<std::size_t>(headerSize + 4 * index);
+      values[k] = bitmap[at + 2] << 16 | bitmap[at + 1] << 8 | bitmap[at];
+    }
+    MapTrueColorsPlainly(values, &picture);
+    return picture;
+  }
+
   // Palette entries that the bitmap does not hold, and entry 0, are not drawn.
   std::array<std::uint8_t, 256> numbers{};
   for (std::int64_t i = 1; i < colorCount; ++i) {
