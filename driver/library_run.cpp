@@ -147,29 +147,53 @@ Error WriteLibrary(ConversionContext& context, const std::string& name, const Li
   return CheckedOperation(system.CommitSlide(file), kCommitLibrary);
 }
 
+// Checks the slide file open at file and, when it is one whole slide, adds it as it stands to the collected slides.
+Error CollectSlideFile(Platform& system, FileHandle file, SlideCollector& collector, bool* whole, Member* member) {
+  std::int64_t size = 0;
+  DWG2SLD_TRY(CheckedOperation(system.Size(file, &size), kOpenTakenSlide));
+  DWG2SLD_TRY(CheckSlideFile(system, file, size, kCheckTakenSlide, whole));
+  if (!*whole) return kOk;
+  ConversionBuffer block(system);
+  std::uint8_t* const bytes = block.Allocate(kCopyBlock);
+  if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kCopyTakenSlide);
+  DWG2SLD_TRY(collector.Begin(kCopyTakenSlide));
+  DWG2SLD_TRY(CopyBytes(
+      system, file, 0, size, bytes, kCopyTakenSlide,
+      [&](const std::uint8_t* data, std::size_t piece) { return collector.Write(data, piece, kCopyTakenSlide); }));
+  DWG2SLD_TRY(collector.Commit(kCopyTakenSlide));
+  collector.TakeCommitted(&member->Start, &member->Size);
+  member->Collected = true;
+  return kOk;
+}
+
 // Adds a slide file given to the run, whole and as it stands, to the collected slides; *whole is false for a file
-// that is not one whole slide.
+// that is not one whole slide. The file is closed whatever happens: the run goes on after a failure.
 Error TakeSlideFile(ConversionContext& context, const std::string& argument, SlideCollector& collector, bool* whole,
                     Member* member) {
   Platform& system = context.System;
   FileHandle file = kNoFile;
   DWG2SLD_TRY(CheckedOperation(system.OpenRead(argument, &file, /*readAhead=*/false), kOpenTakenSlide));
-  std::int64_t size = 0;
-  DWG2SLD_TRY(CheckedOperation(system.Size(file, &size), kOpenTakenSlide));
-  DWG2SLD_TRY(CheckSlideFile(system, file, size, kCheckTakenSlide, whole));
-  if (*whole) {
-    ConversionBuffer block(system);
-    std::uint8_t* const bytes = block.Allocate(kCopyBlock);
-    if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kCopyTakenSlide);
-    DWG2SLD_TRY(collector.Begin(kCopyTakenSlide));
-    DWG2SLD_TRY(CopyBytes(
-        system, file, 0, size, bytes, kCopyTakenSlide,
-        [&](const std::uint8_t* data, std::size_t piece) { return collector.Write(data, piece, kCopyTakenSlide); }));
-    DWG2SLD_TRY(collector.Commit(kCopyTakenSlide));
-    collector.TakeCommitted(&member->Start, &member->Size);
-    member->Collected = true;
+  if (const Error failure = CollectSlideFile(system, file, collector, whole, member)) {
+    static_cast<void>(system.Close(file));
+    return failure;
   }
   return CheckedOperation(system.Close(file), kCloseTakenSlide);
+}
+
+// Reads up to size of the argument's first bytes, through a link as its conversion reads it: they tell a library
+// or a slide file from a drawing. What cannot be read is taken for a drawing, whose own reading then tells. The
+// number of bytes read.
+std::size_t ReadArgumentStart(Platform& system, const std::string& argument, std::uint8_t* start, std::size_t size) {
+  FileHandle file = kNoFile;
+  if (system.OpenRead(argument, &file, /*readAhead=*/false) != kErrorNone) return 0;
+  std::int64_t length = 0;
+  std::size_t got = 0;
+  if (system.Size(file, &length) == kErrorNone) {
+    const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, static_cast<std::int64_t>(size)));
+    if (system.Read(file, start, wanted) == kErrorNone) got = wanted;
+  }
+  static_cast<void>(system.Close(file));  // only read from
+  return got;
 }
 
 // One argument of a library run, in order: its input probe, the transcript head, the library itself, the name's
@@ -195,8 +219,7 @@ Error TakeArgument(ConversionContext& context, const std::string& argument, cons
   if (!names.insert(member->Name).second) return refuse("slide " + member->Name + " is given twice");
 
   std::uint8_t start[kLibraryIdSize];
-  std::size_t got = 0;
-  if (context.System.ReadFileStart(argument, start, sizeof start, &got) != kErrorNone) got = 0;
+  const std::size_t got = ReadArgumentStart(context.System, argument, start, sizeof start);
   if (got == kLibraryIdSize && std::memcmp(start, kLibraryHeader, kLibraryIdSize) == 0)
     return refuse("file " + argument + " is a slide library");
   if (got >= kSlideIdSize && std::memcmp(start, kSlideIdString, kSlideIdSize) == 0) {
@@ -209,8 +232,11 @@ Error TakeArgument(ConversionContext& context, const std::string& argument, cons
   }
   // A drawing: converted as it would be alone, its slide collected instead of written beside it.
   context.Slide.Sink = &collector;
-  DWG2SLD_TRY(ProcessDrawing(context));
-  *taken = collector.TakeCommitted(&member->Start, &member->Size);
+  // A slide collected before the drawing's run failed is never taken, by this argument or a later one.
+  const Error failure = ProcessDrawing(context);
+  const bool committed = collector.TakeCommitted(&member->Start, &member->Size);
+  if (failure) return failure;
+  *taken = committed;
   member->Collected = true;
   return kOk;
 }
