@@ -1,0 +1,679 @@
+// Slide library runs in memory: --library making and updating a library from drawings and slide files, the
+// refusals of its arguments, the judgement of the library named, --list and --remove.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/memory_platform.h"
+#include "tests/support/drawing_builder.h"
+#include "tests/support/library_check.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/slide_check.h"
+
+namespace dwg2sld {
+namespace {
+
+using fixtures::BuildLibrary;
+using fixtures::Bytes;
+using fixtures::LibraryMember;
+using Call = MemoryPlatform::Call;
+using Files = std::map<std::string, Bytes>;
+using Members = std::vector<LibraryMember>;
+
+constexpr char kLibrary[] = "icons.slb";
+constexpr char kHouseTranscript[] = "\r\nHOUSE.DWG\r\nR14 40x30\r\n";
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes bytes;
+  for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+fixtures::BitmapSpec SmallBitmap() {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = 8;
+  bitmap.Height = 6;
+  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  std::vector<Bytes> rows(6, Bytes(8, 1));
+  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
+  bitmap.Pixels = fixtures::UncompressedPixels(rows);
+  return bitmap;
+}
+
+Bytes SmallDrawing() { return fixtures::DrawingWithBitmap(SmallBitmap()); }
+
+// A classic run declines the 4-bit preview: it gives no slide.
+Bytes FourBitDrawing() {
+  fixtures::BitmapSpec bitmap = SmallBitmap();
+  bitmap.BitCount = 4;
+  return fixtures::DrawingWithBitmap(bitmap);
+}
+
+Bytes TruecolorDrawing() {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = 8;
+  bitmap.Height = 6;
+  bitmap.BitCount = 24;
+  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
+  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = fixtures::Rgb{255, 0, 0};
+  rows[3][4] = fixtures::Rgb{0, 255, 0};
+  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
+  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
+}
+
+// The slide a lone run writes for the drawing, under the name given.
+Bytes LoneSlide(const std::string& name, const Bytes& drawing, std::vector<std::string> options = {}) {
+  MemoryPlatform memory;
+  memory.AddFile(name, drawing);
+  options.push_back(name);
+  options.push_back("lone.sld");
+  EXPECT_EQ(RunConverter(memory, options), 0) << name;
+  EXPECT_EQ(memory.Files.count("lone.sld"), 1u) << name;
+  return memory.Files["lone.sld"].Bytes;
+}
+
+const Bytes& HouseSlide() {
+  static const Bytes slide = LoneSlide("house.dwg", fixtures::ExampleHouse(false));
+  return slide;
+}
+
+// A whole level-2 slide of another maker, with a record of every kind: vector, offset vector, common-endpoint
+// vector, solid fill, colour, then the end.
+Bytes ForeignSlide() {
+  Bytes slide(fixtures::kBlankSlide.begin(), fixtures::kBlankSlide.end() - 2);  // the header
+  slide.resize(31);
+  const Bytes records = {
+      0x07, 0xFF,                                      // colour 7
+      0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00,  // vector
+      0x05, 0xFB, 0x06, 0xFA, 0x01,                    // offset vector
+      0x03, 0xFE, 0xFD,                                // common-endpoint vector
+      0x00, 0xFD, 0x10, 0x00, 0x10, 0x00,              // solid fill
+      0x00, 0xFC,                                      // end
+  };
+  slide.insert(slide.end(), records.begin(), records.end());
+  return slide;
+}
+
+void AddFiles(MemoryPlatform& memory, const Files& files) {
+  for (const auto& [name, bytes] : files) memory.AddFile(name, bytes);
+}
+
+// The console text of each WriteConsole call of a run, in order.
+std::vector<std::string> ConsoleWrites(MemoryPlatform& memory, const std::vector<std::string>& arguments, int* status) {
+  std::vector<std::size_t> starts;
+  memory.BeforeCall = [&](Call call) {
+    if (call == Call::WriteConsole) starts.push_back(memory.Console.size());
+  };
+  *status = RunConverter(memory, arguments);
+  memory.BeforeCall = nullptr;
+  std::vector<std::string> writes;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : memory.Console.size();
+    writes.push_back(memory.Console.substr(starts[i], end - starts[i]));
+  }
+  return writes;
+}
+
+std::vector<std::string> Names(const MemoryPlatform& memory) {
+  std::vector<std::string> names;
+  for (const auto& [name, file] : memory.Files) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> NamesOf(const Files& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> With(std::vector<std::string> names, const std::string& more) {
+  names.push_back(more);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A new library takes, in the order of the arguments, each drawing's slide as its lone run writes it and each
+// slide file's bytes as they stand, named after the argument's last component without its extension, upper-cased.
+// Nothing is written beside the drawings; the console text of each argument goes out in a write of its own, and
+// the closing line in one more.
+TEST(LibraryRun, NewLibraryFromDrawingsAndSlideFiles) {
+  const Bytes readme = LoneSlide("t.dwg", fixtures::ExampleHouse(true));
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::string Library;
+    Files Inputs;
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Writes;
+    Members After;
+  };
+  const Case cases[] = {
+      {"drawings and slide files",
+       {},
+       kLibrary,
+       {{"house.dwg", fixtures::ExampleHouse(false)},
+        {"plans/plan.dwg", SmallDrawing()},
+        {"door.sld", ForeignSlide()},
+        {"a.b.c", fixtures::ExampleHouse(true)},
+        {"four.dwg", FourBitDrawing()},
+        {"README", readme}},
+       {"house.dwg", "plans/plan.dwg", "door.sld", "a.b.c", "four.dwg", "README"},
+       {kHouseTranscript, "\r\nPLANS/PLAN.DWG\r\nR14 8x6\r\n", "\r\nDOOR.SLD\r\nslide\r\n",
+        "\r\nA.B.C\r\nR14 40x30\r\n", "\r\nFOUR.DWG\r\nR14 8x6\r\n", "\r\nREADME\r\nslide\r\n",
+        "\r\nlibrary icons.slb: 5 slides\r\n"},
+       {{"HOUSE", HouseSlide()},
+        {"PLAN", LoneSlide("plan.dwg", SmallDrawing())},
+        {"DOOR", ForeignSlide()},
+        {"A.B", readme},
+        {"README", readme}}},
+      {"one slide, the library named with its folder",
+       {},
+       "./lib/icons.slb",
+       {{"house.dwg", fixtures::ExampleHouse(false)}},
+       {"house.dwg"},
+       {kHouseTranscript, "\r\nlibrary ./lib/icons.slb: 1 slide\r\n"},
+       {{"HOUSE", HouseSlide()}}},
+      {"all releases",
+       {"--all-releases"},
+       kLibrary,
+       {{"tc.dwg", TruecolorDrawing()},
+        {"png.dwg", fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18))},
+        {"four.dwg", FourBitDrawing()}},
+       {"tc.dwg", "png.dwg", "four.dwg"},
+       {"\r\nTC.DWG\r\nR2004 8x6\r\n", "\r\nPNG.DWG\r\nR2018 24x18\r\n", "\r\nFOUR.DWG\r\nR14 8x6\r\n",
+        "\r\nlibrary icons.slb: 3 slides\r\n"},
+       {{"TC", LoneSlide("tc.dwg", TruecolorDrawing(), {"--all-releases"})},
+        {"PNG", LoneSlide("png.dwg", fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18)), {"--all-releases"})},
+        {"FOUR", fixtures::kBlankSlide}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    AddFiles(memory, c.Inputs);
+    memory.Directories = {"plans", "./lib"};
+    std::vector<std::string> arguments = c.Options;
+    arguments.push_back("--library");
+    arguments.push_back(c.Library);
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, arguments, &status), c.Writes);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Names(memory), With(NamesOf(c.Inputs), c.Library));
+    for (const auto& [name, bytes] : c.Inputs) EXPECT_EQ(memory.Files[name].Bytes, bytes) << name;
+    std::string why;
+    EXPECT_EQ(fixtures::ReadLibrary(memory.Files[c.Library].Bytes, &why), c.After) << why;
+    EXPECT_EQ(memory.Files[c.Library].Bytes, BuildLibrary(c.After));
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// An existing library: a name it holds (byte for byte) has its slide replaced in its place, the first of two
+// entries of one name; other names are appended in the order of the arguments. Every other entry keeps its bytes,
+// which are never looked at; the library is laid out anew, header, directory and slides back to back.
+TEST(LibraryRun, UpdateReplacesInPlaceAndAppends) {
+  const Bytes newSlide = LoneSlide("new.dwg", SmallDrawing());
+  Bytes loose = BuildLibrary({{"A", Text("aaaa")}, {"B", Text("b")}});
+  // Bytes 28 to 31 not zero, and bytes between the terminator and the first slide, which belong to no slide.
+  std::fill(loose.begin() + 28, loose.begin() + 32, 0xEE);
+  loose[32 + 32] += 3;
+  loose[32 + 36 + 32] += 3;
+  loose.insert(loose.begin() + 32 + 3 * 36, {1, 2, 3});
+  struct Case {
+    const char* Name;
+    Bytes Library;
+    std::vector<std::string> Arguments;
+    std::string Closing;
+    Members After;
+  };
+  const Case cases[] = {
+      {"replaced in place and appended",
+       BuildLibrary({{"A", Text("aaaaaaa")}, {"HOUSE", Text("old")}, {"B", Text("b")}, {"HOUSE", Text("second")}}),
+       {"house.dwg", "new.sld", "z.dwg"},
+       "\r\nlibrary icons.slb: 6 slides\r\n",
+       {{"A", Text("aaaaaaa")},
+        {"HOUSE", HouseSlide()},
+        {"B", Text("b")},
+        {"HOUSE", Text("second")},
+        {"NEW", newSlide},
+        {"Z", LoneSlide("z.dwg", SmallDrawing())}}},
+      {"names compared byte for byte",
+       BuildLibrary({{"house", Text("lower")}, {"HOUSE ", Text("space")}}),
+       {"house.dwg"},
+       "\r\nlibrary icons.slb: 3 slides\r\n",
+       {{"house", Text("lower")}, {"HOUSE ", Text("space")}, {"HOUSE", HouseSlide()}}},
+      {"the only entry replaced",
+       BuildLibrary({{"NEW", Text("old")}}),
+       {"new.sld"},
+       "\r\nlibrary icons.slb: 1 slide\r\n",
+       {{"NEW", newSlide}}},
+      {"an empty library", BuildLibrary({}), {"new.sld"}, "\r\nlibrary icons.slb: 1 slide\r\n", {{"NEW", newSlide}}},
+      {"laid out anew",
+       loose,
+       {"new.sld", "a.sld"},
+       "\r\nlibrary icons.slb: 3 slides\r\n",
+       {{"A", newSlide}, {"B", Text("b")}, {"NEW", newSlide}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    const Files inputs = {{"house.dwg", fixtures::ExampleHouse(false)},
+                          {"new.sld", newSlide},
+                          {"a.sld", newSlide},
+                          {"z.dwg", SmallDrawing()}};
+    AddFiles(memory, inputs);
+    memory.AddFile(kLibrary, c.Library);
+    std::vector<std::string> arguments = {"--library", kLibrary};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    int status = -1;
+    const std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
+    EXPECT_EQ(writes.back(), c.Closing);
+    EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(c.After));
+    EXPECT_EQ(Names(memory), With(NamesOf(inputs), kLibrary));
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// Each argument refused: its message after its transcript head, status 5 (N of "cannot be found N"), and the run
+// goes on with the next. An argument gives its name once it passes the library's and the fit's checks, whatever
+// becomes of it; nothing is written when no slide was taken.
+TEST(LibraryRun, ArgumentsRefused) {
+  const std::string longest(31, 'L');
+  const Bytes house = HouseSlide();
+  Bytes level1 = house;
+  level1[18] = 1;
+  struct Case {
+    const char* Name;
+    Files Inputs;  // besides house.dwg and the library icons.slb, holding OLD
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Writes;  // the closing line aside
+    int Status;
+    std::optional<Members> After;  // the library after the run; none when it is left as it was
+    std::string Library = kLibrary;
+  };
+  const Case cases[] = {
+      {"the library itself",
+       {},
+       {"icons.slb", "house.dwg"},
+       {"\r\nICONS.SLB\r\nfile icons.slb is the library itself\r\n", kHouseTranscript},
+       5,
+       Members{{"OLD", house}, {"HOUSE", house}}},
+      {"the library itself before the name's fit",
+       {{".slb", BuildLibrary({})}},
+       {".slb"},
+       {"\r\n.SLB\r\nfile .slb is the library itself\r\n"},
+       5,
+       std::nullopt,
+       ".slb"},
+      {"an empty name",
+       {{"plans/.dwg", fixtures::ExampleHouse(false)}},
+       {"plans/.dwg"},
+       {"\r\nPLANS/.DWG\r\nname  does not fit a slide library\r\n"},
+       5,
+       std::nullopt},
+      {"32 bytes do not fit, 31 do",
+       {{"plans/" + std::string(32, 'l') + ".dwg", fixtures::ExampleHouse(false)},
+        {"plans/" + std::string(31, 'l') + ".sld", house}},
+       {"plans/" + std::string(32, 'l') + ".dwg", "plans/" + std::string(31, 'l') + ".sld"},
+       {"\r\nPLANS/" + std::string(32, 'L') + ".DWG\r\nname " + std::string(32, 'L') +
+            " does not fit a slide library\r\n",
+        "\r\nPLANS/" + longest + ".SLD\r\nslide\r\n"},
+       5,
+       Members{{"OLD", house}, {longest, house}}},
+      {"given twice",
+       {{"plans/HOUSE.DWG", SmallDrawing()}},
+       {"house.dwg", "plans/HOUSE.DWG"},
+       {kHouseTranscript, "\r\nPLANS/HOUSE.DWG\r\nslide HOUSE is given twice\r\n"},
+       5,
+       Members{{"OLD", house}, {"HOUSE", house}}},
+      {"given by a damaged slide",
+       {{"house.sld", Bytes(house.begin(), house.end() - 1)}},
+       {"house.sld", "house.dwg"},
+       {"\r\nHOUSE.SLD\r\nslide\r\nslide house.sld is damaged\r\n", "\r\nHOUSE.DWG\r\nslide HOUSE is given twice\r\n"},
+       5,
+       std::nullopt},
+      {"given by a slide library",
+       {{"house.slb", BuildLibrary({{"X", house}})}},
+       {"house.slb", "house.dwg"},
+       {"\r\nHOUSE.SLB\r\nfile house.slb is a slide library\r\n", "\r\nHOUSE.DWG\r\nslide HOUSE is given twice\r\n"},
+       5,
+       std::nullopt},
+      {"a name not found is not given",
+       {},
+       {"missing/house.dwg", "house.dwg"},
+       {"file missing/house.dwg cannot be found 3\r\n", kHouseTranscript},
+       3,
+       Members{{"OLD", house}, {"HOUSE", house}}},
+      {"a folder is not found",
+       {},
+       {"plans", "house.dwg"},
+       {"file plans cannot be found 5\r\n", kHouseTranscript},
+       5,
+       Members{{"OLD", house}, {"HOUSE", house}}},
+      {"the library itself before the name given twice",
+       {{"icons.sld", house}},
+       {"icons.sld", "icons.slb"},
+       {"\r\nICONS.SLD\r\nslide\r\n", "\r\nICONS.SLB\r\nfile icons.slb is the library itself\r\n"},
+       5,
+       Members{{"OLD", house}, {"ICONS", house}}},
+      {"slide libraries, damaged ones too",
+       {{"other.slb", BuildLibrary({{"X", house}})}, {"cut.slb", Text("AutoCAD Slide Library 1.0\r\n\x1A")}},
+       {"other.slb", "cut.slb"},
+       {"\r\nOTHER.SLB\r\nfile other.slb is a slide library\r\n", "\r\nCUT.SLB\r\nfile cut.slb is a slide library\r\n"},
+       5,
+       std::nullopt},
+      {"27 bytes of a library's start make a drawing",
+       {{"short.slb", Text("AutoCAD Slide Library 1.0\r\n")}},
+       {"short.slb"},
+       {"\r\nSHORT.SLB\r\n"},
+       0,
+       Members{{"OLD", house}, {"SHORT", fixtures::kBlankSlide}}},
+      {"damaged slides",
+       {{"cut.sld", Bytes(house.begin(), house.end() - 1)},
+        {"level1.sld", level1},
+        {"tail.sld", Join({house, {0}})},
+        {"id.sld", Bytes(house.begin(), house.begin() + 17)},
+        {"noend.sld", Bytes(house.begin(), house.end() - 2)}},
+       {"cut.sld", "level1.sld", "tail.sld", "id.sld", "noend.sld"},
+       {"\r\nCUT.SLD\r\nslide\r\nslide cut.sld is damaged\r\n",
+        "\r\nLEVEL1.SLD\r\nslide\r\nslide level1.sld is damaged\r\n",
+        "\r\nTAIL.SLD\r\nslide\r\nslide tail.sld is damaged\r\n", "\r\nID.SLD\r\nslide\r\nslide id.sld is damaged\r\n",
+        "\r\nNOEND.SLD\r\nslide\r\nslide noend.sld is damaged\r\n"},
+       5,
+       std::nullopt},
+      {"a classic 4-bit drawing adds nothing, and its older slide is not stamped",
+       {{"four.dwg", FourBitDrawing()}, {"FOUR.sld", Text("older")}},
+       {"four.dwg"},
+       {"\r\nFOUR.DWG\r\nR14 8x6\r\n"},
+       0,
+       std::nullopt},
+      {"no look at the drawing's own slide name",
+       {{"HOUSE.sld", fixtures::ExampleHouse(true)}},
+       {"house.dwg"},
+       {kHouseTranscript},
+       0,
+       Members{{"OLD", house}, {"HOUSE", house}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    memory.Directories = {"plans"};
+    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+    const Bytes older = BuildLibrary({{"OLD", house}});
+    memory.AddFile(kLibrary, older);
+    AddFiles(memory, c.Inputs);
+    const CalendarTime earlier{2020, 5, 6, 7, 8, 9, 0};
+    for (auto& [name, file] : memory.Files) file.Time = earlier;
+    std::vector<std::string> arguments = {"--library", c.Library};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    int status = -1;
+    std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
+    EXPECT_EQ(status, c.Status);
+    if (c.After) {
+      ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
+      EXPECT_EQ(writes.back(), "\r\nlibrary " + c.Library + ": " + std::to_string(c.After->size()) + " slides\r\n");
+      writes.pop_back();
+      EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(*c.After));
+    } else {
+      EXPECT_EQ(memory.Files[c.Library].Bytes, c.Library == kLibrary ? older : c.Inputs.at(c.Library));
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+    }
+    EXPECT_EQ(writes, c.Writes);
+    EXPECT_EQ(Names(memory), With(With(NamesOf(c.Inputs), "house.dwg"), kLibrary));
+    for (const auto& [name, bytes] : c.Inputs) {
+      if (name == c.Library) continue;
+      EXPECT_EQ(memory.Files[name].Bytes, bytes) << name;
+      EXPECT_EQ(memory.Files[name].Time.Minute, earlier.Minute) << name;
+    }
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// When no argument gave a slide, nothing is written: a new library is not made, and nothing follows the
+// arguments' own lines.
+TEST(LibraryRun, NothingTakenMakesNoLibrary) {
+  MemoryPlatform memory;
+  memory.Directories = {"plans"};
+  const Files inputs = {{"bad.sld", Bytes(fixtures::kBlankSlide.begin(), fixtures::kBlankSlide.end() - 1)},
+                        {"four.dwg", FourBitDrawing()},
+                        {"other.slb", BuildLibrary({})}};
+  AddFiles(memory, inputs);
+  int status = -1;
+  EXPECT_EQ(ConsoleWrites(memory, {"--library", "new.slb", "missing.dwg", "bad.sld", "four.dwg", "plans", "other.slb"},
+                          &status),
+            (std::vector<std::string>{"file missing.dwg cannot be found 2\r\n",
+                                      "\r\nBAD.SLD\r\nslide\r\nslide bad.sld is damaged\r\n",
+                                      "\r\nFOUR.DWG\r\nR14 8x6\r\n", "file plans cannot be found 5\r\n",
+                                      "\r\nOTHER.SLB\r\nfile other.slb is a slide library\r\n"}));
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(Names(memory), NamesOf(inputs));
+  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+  EXPECT_EQ(memory.OpenHandles(), 0u);
+}
+
+// The library named is judged before any other argument is looked at, in this order: not a plain file, cannot be
+// read, may not be written (where the run writes it), not a library by its first 28 bytes, damaged. Each ends the
+// run with its message and status 5 and leaves the library as it was.
+TEST(LibraryJudgement, RefusesALibraryBeforeAnyName) {
+  const Bytes slide = fixtures::kBlankSlide;
+  const Bytes id = Text("AutoCAD Slide Library 1.0\r\n\x1A");
+  const Bytes header = Join({id, {0, 0, 0, 0}});
+  const auto entry = [](const std::string& name, std::uint32_t offset) {
+    Bytes bytes = Text(name);
+    bytes.resize(32, 0);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(offset >> shift));
+    return bytes;
+  };
+  const Bytes terminator(36, 0);
+  const std::string notALibrary = "file icons.slb is not a slide library\r\n";
+  const std::string unreadable = "slide library icons.slb cannot be read\r\n";
+  const std::string damaged = "slide library icons.slb is damaged\r\n";
+  const std::string mayNotWrite = "Runtime error 005 at 000E:0001.\r\n";
+  const Bytes good = BuildLibrary({{"HOUSE", slide}});
+  enum class State { Plain, Folder, Unreadable, Foreign, ForeignUnreadable };
+  struct Case {
+    const char* Name;
+    Bytes Library;
+    State Kind;
+    std::string Writing;  // what --library and --remove print
+    std::string Listing;  // what --list prints
+  };
+  const Case cases[] = {
+      {"an entry runs past the end", Join({header, Bytes(20, 'A')}), State::Plain, damaged, damaged},
+      {"the terminator cut short", Join({header, Bytes(35, 0)}), State::Plain, damaged, damaged},
+      {"the header alone", header, State::Plain, damaged, damaged},
+      {"a name without NUL", Join({header, entry(std::string(32, 'N'), 104), terminator, slide}), State::Plain, damaged,
+       damaged},
+      {"equal offsets", Join({header, entry("A", 140), entry("B", 140), terminator, slide}), State::Plain, damaged,
+       damaged},
+      {"decreasing offsets", Join({header, entry("A", 141), entry("B", 140), terminator, slide}), State::Plain, damaged,
+       damaged},
+      {"the first offset in the terminator", Join({header, entry("A", 103), terminator, slide}), State::Plain, damaged,
+       damaged},
+      {"an offset at the end of the file", Join({header, entry("A", 104), terminator}), State::Plain, damaged, damaged},
+      {"the last offset past the end", Join({header, entry("A", 140), entry("B", 140 + 34), terminator, slide}),
+       State::Plain, damaged, damaged},
+      {"an empty file", {}, State::Plain, notALibrary, notALibrary},
+      {"27 bytes of the id", Bytes(id.begin(), id.end() - 1), State::Plain, notALibrary, notALibrary},
+      {"a slide", slide, State::Plain, notALibrary, notALibrary},
+      {"a drawing", fixtures::ExampleHouse(false), State::Plain, notALibrary, notALibrary},
+      {"a folder", {}, State::Folder, notALibrary, notALibrary},
+      {"cannot be read", good, State::Unreadable, unreadable, unreadable},
+      {"cannot be read before may not be written", good, State::ForeignUnreadable, unreadable, unreadable},
+      {"may not be written", good, State::Foreign, mayNotWrite, "HOUSE\t33\n"},
+      {"may not be written before not a library", slide, State::Foreign, mayNotWrite, notALibrary},
+      {"may not be written before damaged", header, State::Foreign, mayNotWrite, damaged},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {"--library", kLibrary, "house.dwg"}, {"--remove", kLibrary, "house"}, {"--list", kLibrary}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& arguments : runs) {
+      SCOPED_TRACE(testing::Message() << c.Name << ": " << arguments[0]);
+      MemoryPlatform memory;
+      memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+      if (c.Kind == State::Folder) {
+        memory.Directories.insert(kLibrary);
+      } else {
+        MemoryPlatform::File& library = memory.AddFile(kLibrary, c.Library);
+        library.Readable = c.Kind != State::Unreadable && c.Kind != State::ForeignUnreadable;
+        if (c.Kind == State::Foreign || c.Kind == State::ForeignUnreadable) {
+          library.Writable = false;
+          library.Foreign = true;
+        }
+      }
+      const bool listing = arguments[0] == "--list";
+      const std::string& expected = listing ? c.Listing : c.Writing;
+      const bool listed = listing && c.Kind == State::Foreign && c.Library == good;
+      EXPECT_EQ(RunConverter(memory, arguments), listed ? 0 : 5);
+      EXPECT_EQ(memory.Console, expected);
+      const std::vector<std::string> names = c.Kind == State::Folder ? std::vector<std::string>{"house.dwg"}
+                                                                     : std::vector<std::string>{"house.dwg", kLibrary};
+      EXPECT_EQ(Names(memory), names);
+      if (c.Kind != State::Folder) {
+        EXPECT_EQ(memory.Files[kLibrary].Bytes, c.Library);
+        EXPECT_EQ(memory.Files[kLibrary].Writable, c.Kind != State::Foreign && c.Kind != State::ForeignUnreadable);
+      }
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::ReadFileStart), 0)
+          << "a name was looked at";
+    }
+  }
+}
+
+// A library that does not exist is a new one for --library, which fails only when it is written into a folder
+// that does not exist; --list and --remove cannot work on it. Without names, --library and --remove say
+// "parameter missing" before the library is looked at.
+TEST(LibraryJudgement, MissingLibraryAndNoNames) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Console;
+    int Status;
+  };
+  const Case cases[] = {
+      {{"--library", "nowhere/icons.slb", "house.dwg"},
+       std::string(kHouseTranscript) + "Runtime error 003 at 000E:0001.\r\n",
+       3},
+      {{"--list", "icons.slb"}, "file icons.slb cannot be found 2\r\n", 2},
+      {{"--list", "nowhere/icons.slb", "house"}, "file nowhere/icons.slb cannot be found 3\r\n", 3},
+      {{"--remove", "icons.slb", "house"}, "file icons.slb cannot be found 2\r\n", 2},
+      {{"--remove", "nowhere/icons.slb", "house"}, "file nowhere/icons.slb cannot be found 3\r\n", 3},
+      {{"--library", "icons.slb"}, "parameter missing\r\n", 0},
+      {{"--remove", "icons.slb"}, "parameter missing\r\n", 0},
+      {{"--library", "damaged.slb"}, "parameter missing\r\n", 0},
+      {{"--remove", "folder"}, "parameter missing\r\n", 0},
+      {{"--remove", "foreign.slb"}, "parameter missing\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    MemoryPlatform memory;
+    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+    memory.AddFile("damaged.slb", Text("AutoCAD Slide Library 1.0\r\n\x1A"));
+    MemoryPlatform::File& foreign = memory.AddFile("foreign.slb", BuildLibrary({}));
+    foreign.Writable = false;
+    foreign.Foreign = true;
+    memory.Directories.insert("folder");
+    EXPECT_EQ(RunConverter(memory, c.Arguments), c.Status);
+    EXPECT_EQ(memory.Console, c.Console);
+    EXPECT_EQ(Names(memory), (std::vector<std::string>{"damaged.slb", "foreign.slb", "house.dwg"}));
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+    if (c.Status == 0) {
+      EXPECT_EQ(memory.CallLog, std::vector<Call>{Call::WriteConsole}) << "the library was looked at";
+    }
+  }
+}
+
+// --list: one line per entry in directory order, the name as it stands, a TAB and the slide's size; any names
+// given are ignored.
+TEST(LibraryListing, ListsEveryEntry) {
+  const Bytes house = HouseSlide();
+  Bytes gap = BuildLibrary({{"A", Text("aa")}, {"B", Text("b")}});
+  gap[32 + 32] += 1;  // the first slide one byte later, and one byte shorter
+  const std::pair<Bytes, std::string> cases[] = {
+      {BuildLibrary({}), ""},
+      {BuildLibrary({{"HOUSE", house}}), "HOUSE\t" + std::to_string(house.size()) + "\n"},
+      {BuildLibrary({{"B", Text("b")}, {"a b", Text("12345")}, {"B", Text("x")}, {std::string(31, 'N'), Text("7")}}),
+       "B\t1\na b\t5\nB\t1\n" + std::string(31, 'N') + "\t1\n"},
+      {gap, "A\t1\nB\t1\n"},
+  };
+  for (const auto& [library, listing] : cases) {
+    SCOPED_TRACE(listing);
+    MemoryPlatform memory;
+    memory.AddFile(kLibrary, library);
+    EXPECT_EQ(RunConverter(memory, {"--list", kLibrary, "ignored", "house"}), 0);
+    EXPECT_EQ(memory.Console, listing);
+    memory.Console.clear();
+    EXPECT_EQ(RunConverter(memory, {"ignored", "--list=icons.slb"}), 0);
+    EXPECT_EQ(memory.Console, listing);
+    EXPECT_EQ(memory.Files[kLibrary].Bytes, library);
+    EXPECT_EQ(memory.Files.size(), 1u);
+  }
+}
+
+// --remove: each name upper-cased (a to z only) and removed where the library holds it, the first of two entries of
+// one name; a name it does not hold is said so, status 5. The library is rewritten once something was removed,
+// down to the header and the terminator when nothing is left.
+TEST(LibraryRemoval, RemovesTheNamesGiven) {
+  const Members before = {{"A", Text("aaa")},
+                          {"HOUSE", Text("house")},
+                          {"B", Text("b")},
+                          {"HOUSE", Text("second")},
+                          {"\xC3\xA9T", Text("e")}};
+  struct Case {
+    std::vector<std::string> Names;
+    std::string Console;
+    int Status;
+    std::optional<Members> After;  // none: left as it was
+  };
+  const Case cases[] = {
+      {{"house"},
+       "\r\nlibrary icons.slb: 4 slides\r\n",
+       0,
+       Members{{"A", Text("aaa")}, {"B", Text("b")}, {"HOUSE", Text("second")}, {"\xC3\xA9T", Text("e")}}},
+      {{"house", "House"},
+       "\r\nlibrary icons.slb: 3 slides\r\n",
+       0,
+       Members{{"A", Text("aaa")}, {"B", Text("b")}, {"\xC3\xA9T", Text("e")}}},
+      {{"\xC3\xA9t", "b", "nothere", "a"},
+       "slide NOTHERE is not in library icons.slb\r\n\r\nlibrary icons.slb: 2 slides\r\n",
+       5,
+       Members{{"HOUSE", Text("house")}, {"HOUSE", Text("second")}}},
+      {{"A", "HOUSE", "b", "house", "\xC3\xA9t", "a"},
+       "slide A is not in library icons.slb\r\n\r\nlibrary icons.slb: 0 slides\r\n",
+       5,
+       Members{}},
+      {{"a", "house", "b", "house"}, "\r\nlibrary icons.slb: 1 slide\r\n", 0, Members{{"\xC3\xA9T", Text("e")}}},
+      {{"nothere", "\xC3\x89T", "a.sld"},
+       "slide NOTHERE is not in library icons.slb\r\nslide \xC3\x89T is not in library icons.slb\r\n"
+       "slide A.SLD is not in library icons.slb\r\n",
+       5,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Names));
+    MemoryPlatform memory;
+    const Bytes library = BuildLibrary(before);
+    memory.AddFile(kLibrary, library);
+    std::vector<std::string> arguments = {"--remove", kLibrary};
+    arguments.insert(arguments.end(), c.Names.begin(), c.Names.end());
+    EXPECT_EQ(RunConverter(memory, arguments), c.Status);
+    EXPECT_EQ(memory.Console, c.Console);
+    EXPECT_EQ(memory.Files.size(), 1u);
+    EXPECT_EQ(memory.Files[kLibrary].Bytes, c.After ? BuildLibrary(*c.After) : library);
+    if (!c.After) {
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+    }
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+  EXPECT_EQ(BuildLibrary({}).size(), 68u);  // the header and the terminator
+}
+
+}  // namespace
+}  // namespace dwg2sld
