@@ -26,6 +26,7 @@ enum class Operation : std::uint16_t {
   ReadLibrary = 0x000D,
   WriteLibrary = 0x000E,
   TakeSlide = 0x000F,
+  ReadDxf = 0x0010,
 };
 
 // Where a checked operation stands: the operation and its step, printed as "OOOO:SSSS".

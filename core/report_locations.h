@@ -65,6 +65,9 @@ inline constexpr Location kOpenTakenSlide{Operation::TakeSlide, 0x0001};
 inline constexpr Location kCheckTakenSlide{Operation::TakeSlide, 0x0002};
 inline constexpr Location kCopyTakenSlide{Operation::TakeSlide, 0x0003};
 inline constexpr Location kCloseTakenSlide{Operation::TakeSlide, 0x0004};
+// Reading an ASCII DXF file (`--all-releases`): its groups in pieces, and the preview's bytes.
+inline constexpr Location kReadDxf{Operation::ReadDxf, 0x0001};
+inline constexpr Location kAllocateDxfPreview{Operation::ReadDxf, 0x0002};
 
 struct ReportLocation {
   Location Where;
