@@ -109,6 +109,8 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kDecodePng, "decoding the PNG picture (`--all-releases`)"},
     {kCreateSlide, "creating the slide"},
     {kWriteSlideHeader, "writing the slide header"},
+    {kReadDxf, "reading the first bytes and the groups of a DXF drawing (`--all-releases`)"},
+    {kAllocateDxfPreview, "allocating the preview of a DXF drawing (`--all-releases`)"},
     {kExtractRunsMemory, "allocating the working memory of a large run extraction (`--all-releases`)"},
     {kWriteVectorBlock, "writing a block of 100 vectors"},
     {kWriteLastVectors, "writing the last vectors"},

@@ -28,6 +28,17 @@ Error DetectRelease(ConversionContext& context) {
   return kOk;
 }
 
+void NameDxfRelease(ConversionContext& context, std::string_view version) {
+  if (version.empty()) return;  // no release has an empty version string
+  for (const Release& release : kReleases) {
+    const auto& versions = release.VersionStrings;
+    if (std::find(versions.begin(), versions.end(), version) == versions.end()) continue;
+    PrintText(context, release.Label);
+    context.ReleaseIndex = release.Index;
+    return;
+  }
+}
+
 bool HasPreviewDirectory(std::uint8_t releaseIndex, bool allReleases) {
   const Release* release = FindRelease(releaseIndex);
   return release != nullptr && release->HasPreviewDirectory && (allReleases || !release->AllReleasesOnly);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/conversion_context.h"
 #include "core/error.h"
@@ -16,5 +17,10 @@ bool HasPreviewDirectory(std::uint8_t releaseIndex, bool allReleases);
 // Reads the version string, prints the release label and sets ReleaseIndex (kReleases); leaves it alone when the
 // string names no release, or one that needs --all-releases without it.
 Error DetectRelease(ConversionContext& context);
+
+// Names the release of a DXF file from the value of its header's $ACADVER: every release of the table counts (DXF
+// files are read with --all-releases only). Prints the label and sets ReleaseIndex, or leaves both alone when the
+// value names no release.
+void NameDxfRelease(ConversionContext& context, std::string_view version);
 
 }  // namespace dwg2sld

@@ -5,8 +5,10 @@
 #include <set>
 
 #include "core/console.h"
+#include "core/conversion_buffer.h"
 #include "core/report_locations.h"
 #include "drawing/drawing_mark.h"
+#include "drawing/dxf_reader.h"
 #include "drawing/preview_directory.h"
 #include "drawing/release.h"
 #include "driver/convert_preview.h"
@@ -283,11 +285,47 @@ bool ProbeAndPrintHead(ConversionContext& context, const std::string& name, Prob
   return true;
 }
 
+namespace {
+
+// Whether the drawing's first bytes (up to 64) start as an ASCII DXF file does.
+Error StartsAsDxfDrawing(ConversionContext& context, bool* dxf) {
+  std::uint8_t start[kDrawingMarkWindow];
+  const auto size = static_cast<std::size_t>(std::min<std::int64_t>(context.Drawing.Size, sizeof start));
+  DWG2SLD_TRY(SeekDrawing(context.System, context.Drawing, 0, kReadDxf));
+  DWG2SLD_TRY(ReadDrawing(context.System, context.Drawing, start, size, kReadDxf));
+  *dxf = StartsAsAsciiDxf(start, size);
+  return kOk;
+}
+
+// An ASCII DXF file (--all-releases): read whole first, then its release's label, then its thumbnail's preview
+// converted from memory as a DWG drawing's would be, or the blank slide; the stamp as for any drawing.
+Error ProcessDxfDrawing(ConversionContext& context) {
+  ConversionBuffer preview(context.System);
+  DxfContents contents;
+  DWG2SLD_TRY(ReadDxf(context.System, context.Drawing, preview, &contents));
+  if (contents.HasVersion) NameDxfRelease(context, contents.Version);
+  PreviewOutcome outcome = PreviewOutcome::Blank;
+  if (contents.HasPreview) {
+    const PreviewSource source{0, contents.PreviewSize, contents.Preview};
+    DWG2SLD_TRY(ConvertPreview(
+        context, source, PictureFormatOf(contents.Preview, static_cast<std::size_t>(contents.PreviewSize)), &outcome));
+  }
+  preview.Release();
+  if (outcome != PreviewOutcome::Converted) DWG2SLD_TRY(WriteBlankSlide(context));
+  if (!context.Slide.Stamped && context.Slide.Sink == nullptr) DWG2SLD_TRY(StampRelease(context));
+  return CloseDrawing(context.System, context.Drawing, kCloseDrawing);
+}
+
+}  // namespace
+
 // The drawing's own sequence: opened, its release, its preview directory, its preview converted or the blank
 // slide, the stamp where the slide is not stamped yet, closed.
 Error ProcessDrawing(ConversionContext& context) {
   DWG2SLD_TRY(OpenDrawing(context.System, context.Drawing, context.DrawingName, kOpenDrawing, kSizeDrawing));
   DWG2SLD_TRY(DetectRelease(context));
+  bool dxf = false;
+  if (context.ReleaseIndex == kReleaseUnknown && context.AllReleases) DWG2SLD_TRY(StartsAsDxfDrawing(context, &dxf));
+  if (dxf) return ProcessDxfDrawing(context);
   const bool hasDirectory = HasPreviewDirectory(context.ReleaseIndex, context.AllReleases);
   if (hasDirectory) {
     DWG2SLD_TRY(ReadImageSeeker(context));

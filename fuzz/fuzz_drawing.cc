@@ -54,6 +54,9 @@ int ExpectedMinute(const Bytes& drawing, bool allReleases) {
   if (version == "AC1024") return 18;
   if (version == "AC1027") return 19;
   if (version == "AC1032") return 22;
+  // A DXF file names its release in its header ($ACADVER), checked by the DXF reader's own tests: any minute of
+  // the table, or 0.
+  if (dwg2sld::StartsAsAsciiDxf(drawing.data(), std::min<std::size_t>(drawing.size(), 64))) return -1;
   return 0;
 }
 
@@ -161,8 +164,10 @@ void RunOnce(const Bytes& drawing, const Bytes* older, bool allReleases) {
     return;
   }
   Check(slide != platform.Files.end(), "no slide after a normal end");
-  Check(slide->second.Time.Minute == ExpectedMinute(drawing, allReleases), "wrong release minute",
-        std::to_string(slide->second.Time.Minute));
+  const int minute = slide->second.Time.Minute;
+  const int expected = ExpectedMinute(drawing, allReleases);
+  const bool tableMinute = minute == 0 || (minute >= 10 && minute <= 19 && minute != 11) || minute == 22;
+  Check(expected < 0 ? tableMinute : minute == expected, "wrong release minute", std::to_string(minute));
   // A declined conversion (bit count not 8) keeps the older slide; its stamp is checked above.
   const bool written = std::find(platform.CallLog.begin(), platform.CallLog.end(), MemoryPlatform::Call::CreateSlide) !=
                        platform.CallLog.end();

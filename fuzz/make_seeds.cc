@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/drawing_builder.h"
+#include "tests/support/dxf_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace {
@@ -356,6 +357,19 @@ std::vector<std::pair<std::string, Bytes>> Drawings() {
   std::vector<std::pair<std::string, Bytes>> out;
   out.emplace_back("house", ExampleHouse(false));
   out.emplace_back("house_rle", ExampleHouse(true));
+  // DXF drawings, read with --all-releases: a bitmap thumbnail (LF and CR LF), a PNG one, none, a 999 comment first.
+  out.emplace_back("dxf_house", ExampleHouseDxf());
+  {
+    DxfLayout dxf;
+    dxf.Version = "AC1032";
+    dxf.Preview = BuildBitmap(Bitmap(12, 9, true));
+    out.emplace_back("dxf_rle_lf", TextBytes(BuildDxf(dxf)));
+    dxf.Preview = std::nullopt;
+    out.emplace_back("dxf_no_thumbnail", TextBytes(BuildDxf(dxf)));
+    dxf.Version = std::nullopt;
+    dxf.Preview = PngLineDrawing(24, 18);
+    out.emplace_back("dxf_png_no_header", TextBytes(BuildDxf(dxf)));
+  }
   const BitmapSpec small = Bitmap(12, 9, false);
   for (const char* version : {"AC1006", "AC1009", "AC1012", "AC1013", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024",
                               "AC1027", "AC1032", "AC1033", "AC2.10"})

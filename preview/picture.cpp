@@ -120,6 +120,10 @@ Error DecodePng(ConversionContext& context, PreviewReader& reader, Picture* pict
 
 }  // namespace
 
+PictureFormat PictureFormatOf(const std::uint8_t* data, std::size_t size) {
+  return StartsAsPng(data, size) ? PictureFormat::Png : PictureFormat::Bitmap;
+}
+
 Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, Picture* picture) {
   picture->Format = format;
   return format == PictureFormat::Bitmap ? OpenBitmap(context, reader, picture) : OpenPng(context, reader, picture);

@@ -46,6 +46,10 @@ class Picture {
   ConversionBuffer Entry;
 };
 
+// The format of a preview whose bytes are in memory: a PNG picture when they begin with its signature, otherwise a
+// bitmap.
+PictureFormat PictureFormatOf(const std::uint8_t* data, std::size_t size);
+
 // Reads the picture's header from the source, prints the size line, frames the picture and judges it by the
 // limits of the run's mode: sets every field up to SlideBeforeDecoding.
 Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, Picture* picture);

@@ -429,6 +429,10 @@ bool HeaderOfBytes(const std::uint8_t* data, std::size_t size, const PngHeader& 
 
 }  // namespace
 
+bool StartsAsPng(const std::uint8_t* data, std::size_t size) {
+  return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
 bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header) {
   if (size < kHeaderSize || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
   const std::uint8_t* chunk = data + sizeof kSignature;

@@ -22,6 +22,9 @@ struct PngHeader {
 // format allows, compression 0, filter 0, interlace 0 or 1, and sides of 1 to 2^31-1. False when any of it fails.
 bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header);
 
+// Whether the size bytes begin with the PNG signature.
+bool StartsAsPng(const std::uint8_t* data, std::size_t size);
+
 // Decodes the whole PNG (size bytes, header as ReadPngHeader read it from these bytes) onto canvas, Width x Height
 // colour numbers with the PNG's last row as the canvas's first. Palette index 0, transparent pixels and the
 // background of a picture without a palette are 0. *outcome is Converted when the canvas holds the picture (possibly

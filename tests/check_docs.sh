@@ -55,7 +55,7 @@ for block in "$work"/blocks/*; do
   sessions=$((sessions + 1))
   folder="$work/run.$(basename "$block")"
   mkdir "$folder"
-  cp "$source_dir"/examples/*.dwg "$folder"
+  cp "$source_dir"/examples/*.dwg "$source_dir"/examples/*.dxf "$folder"
   script="$folder.sh"
   # The echo of a prompt must not hide the status of the command before it from "$?".
   echo 'status_=0' >"$script"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/drawing_builder.h"
+#include "tests/support/dxf_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace dwg2sld {
@@ -24,6 +25,10 @@ TEST(Examples, MatchTheFixtureBuilder) {
   ASSERT_TRUE(later);
   const fixtures::Bytes committed{std::istreambuf_iterator<char>(later), std::istreambuf_iterator<char>()};
   EXPECT_EQ(committed, fixtures::ExampleHouse2018()) << "house_2018.dwg differs: run make_examples examples";
+  std::ifstream dxf(std::string(DWG2SLD_SOURCE_DIR) + "/examples/house.dxf", std::ios::binary);
+  ASSERT_TRUE(dxf);
+  const fixtures::Bytes committedDxf{std::istreambuf_iterator<char>(dxf), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(committedDxf, fixtures::ExampleHouseDxf()) << "house.dxf differs: run make_examples examples";
 }
 
 }  // namespace

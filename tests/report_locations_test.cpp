@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/dxf_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace dwg2sld {
@@ -158,6 +159,7 @@ std::vector<Scenario> Scenarios() {
       {"damaged library",
        {"--library", "icons.slb", "house.dwg"},
        {{"house.dwg", house}, {"icons.slb", DamagedLibrary()}}},
+      {"DXF drawing with a thumbnail", {"--all-releases", "house.dxf"}, {{"house.dxf", fixtures::ExampleHouseDxf()}}},
       {"library listed", {"--list", "icons.slb"}, {{"icons.slb", HouseLibrary()}}},
       {"slides removed from a library", {"--remove", "icons.slb", "nothere", "old"}, {{"icons.slb", HouseLibrary()}}},
   };

@@ -78,4 +78,13 @@ std::string BuildDxf(const DxfLayout& dxf) {
 
 Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes ExampleHouseDxf() {
+  DxfLayout dxf;
+  dxf.Version = "AC1015";
+  dxf.Entities = 3;
+  dxf.Preview = BuildBitmap(ExampleHousePicture());
+  dxf.LineEnd = "\r\n";
+  return TextBytes(BuildDxf(dxf));
+}
+
 }  // namespace dwg2sld::fixtures

@@ -48,4 +48,7 @@ std::string BuildDxf(const DxfLayout& dxf);
 // The text's bytes, as a file holds them.
 Bytes TextBytes(const std::string& text);
 
+// The bundled example house.dxf: a DXF file of release 2000 (CR LF) whose thumbnail is the example house's bitmap.
+Bytes ExampleHouseDxf();
+
 }  // namespace dwg2sld::fixtures
