@@ -27,7 +27,7 @@ void DecodeUncompressed(const BitmapPreview& bitmap, std::uint8_t* const canvas,
     if (rowStart >= length) break;  // data shorter than the picture: the rest is 0
     const std::int64_t count = std::min(width, length - rowStart);
     const std::uint8_t* source = pixelData + rowStart;
-    MapIndexRow(source, count, numbers, canvas + row * width, [](std::uint8_t) {});
+    MapIndexRow(source, count, numbers, canvas + row * width);
     written = row * width + count;
   }
   std::memset(canvas + written, 0, static_cast<std::size_t>(width * height - written));
@@ -111,18 +111,7 @@ void CountStoredIndices(const BitmapPreview& bitmap, std::uint32_t* counts) {
     const std::int64_t rowStart = row * rowBytes;
     if (rowStart >= length) break;
     const std::int64_t count = std::min(width, length - rowStart);
-    const std::uint8_t* source = pixelData + rowStart;
-    std::int64_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, source + k, sizeof eight);
-      if (eight == 0) {
-        counts[0] += 8;  // a word of the background of most previews in one step
-        continue;
-      }
-      for (std::int64_t j = k; j < k + 8; ++j) ++counts[source[j]];
-    }
-    for (; k < count; ++k) ++counts[source[k]];
+    CountIndices(pixelData + rowStart, count, counts);
     present += count;
   }
   counts[0] += static_cast<std::uint32_t>(std::int64_t{bitmap.Width} * bitmap.Height - present);

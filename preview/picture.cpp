@@ -60,11 +60,11 @@ void DecodeByBackground(BitmapPreview& bitmap, std::uint8_t* canvas) {
   }
   DecodePixels(bitmap, canvas, PixelValues::Indices);
   const std::size_t pixels = static_cast<std::size_t>(bitmap.Width) * static_cast<std::size_t>(bitmap.Height);
-  for (std::size_t k = 0; k < pixels; ++k) ++counts[canvas[k]];
+  CountIndices(canvas, static_cast<std::int64_t>(pixels), counts);
   MapPaletteByBackground(bitmap, counts);
   std::uint8_t numbers[kPaletteEntries];
   for (std::size_t i = 0; i < std::size(numbers); ++i) numbers[i] = bitmap.Palette[i].ColorNumber;
-  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas, [](std::uint8_t) {});
+  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas);
 }
 
 // The pixels onto the canvas, the pixel data's memory given back as soon as it is decoded. A truecolor bitmap's

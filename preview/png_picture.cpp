@@ -240,6 +240,7 @@ struct PngRun {
   const PngHeader* Header = nullptr;
   const PngChunkList* Chunks = nullptr;
   std::uint8_t Numbers[kPaletteEntries] = {};  // palette images: the colour number of each index
+  std::uint32_t Counts[kPaletteEntries] = {};  // palette images: the pixels stored of each index
   std::uint8_t* Row = nullptr;                 // one row as libpng hands it over
   std::uint8_t* Canvas = nullptr;
   std::uint32_t* Pixels = nullptr;  // pictures without palette: 0x00RRGGBB or kNotDrawn, canvas order
@@ -304,12 +305,20 @@ void StoreRow(PngRun* run, std::uint32_t y, std::uint32_t x0, std::uint32_t dx, 
     std::uint32_t largest = 0;
     if (depth == 8 && dx == 1) {
       // A line drawing is mostly index 0, never drawn.
-      MapIndexRow(row, count, run->Numbers, out,
-                  [&largest](std::uint8_t index) { largest = index > largest ? index : largest; });
+      // The indices are counted as they are stored, for the background rule.
+      std::uint32_t* const counts = run->Counts;
+      MapIndexRow(
+          row, count, run->Numbers, out,
+          [&largest, counts](std::uint8_t index) {
+            largest = index > largest ? index : largest;
+            ++counts[index];
+          },
+          [counts] { counts[0] += 8; });
     } else {
       for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint32_t index = SampleAt(row, k, depth);
         largest = index > largest ? index : largest;
+        ++run->Counts[index & 0xFF];
         out[static_cast<std::size_t>(k) * dx] = run->Numbers[index];
       }
     }
@@ -401,9 +410,8 @@ bool RunLibpng(PngRun* run) {
 
 // The canvas of palette indices to colour numbers by the background rule: the colour most pixels hold is not drawn,
 // nor an entry that tRNS makes mostly transparent (which is not counted either).
-void MapPaletteIndices(const PngChunkList& chunks, std::uint8_t* canvas, std::size_t pixels) {
-  std::uint32_t counts[kPaletteEntries] = {};
-  for (std::size_t k = 0; k < pixels; ++k) ++counts[canvas[k]];
+void MapPaletteIndices(const PngChunkList& chunks, const std::uint32_t* counts, std::uint8_t* canvas,
+                       std::size_t pixels) {
   std::uint32_t rgb[kPaletteEntries];
   for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kPaletteEntries); ++i) {
     const bool clear = i < chunks.TransparencyLength && chunks.Transparency[i] < kLeastDrawnAlpha;
@@ -414,7 +422,7 @@ void MapPaletteIndices(const PngChunkList& chunks, std::uint8_t* canvas, std::si
   }
   std::uint8_t numbers[kPaletteEntries];
   PaletteNumbersByBackground(rgb, counts, kPaletteEntries, numbers);
-  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas, [](std::uint8_t) {});
+  MapIndexRow(canvas, static_cast<std::int64_t>(pixels), numbers, canvas);
 }
 
 // Whether the header's fields are those that the bytes' IHDR holds: the canvas is made to the header's sides, and
@@ -496,7 +504,7 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   Error failure = outOfMemory ? exhausted : kOk;
   if (!failure && read && !run.BadIndex) {
     if (run.Pixels != nullptr) failure = MapTrueColors(platform, run.Pixels, pixels, canvas, where);
-    if (header.ColorType == kPalette) MapPaletteIndices(chunks, canvas, pixels);
+    if (header.ColorType == kPalette) MapPaletteIndices(chunks, run.Counts, canvas, pixels);
     if (!failure) *outcome = PreviewOutcome::Converted;
   }
   platform.Release(run.Pixels);
