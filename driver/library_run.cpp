@@ -41,18 +41,18 @@ void Message(ConversionContext& context, const std::string& text, Location where
   StartConsoleText(context, text + std::string(kLineEnd), where);
 }
 
-// Judges the library named name before any other argument is looked at: a missing one is a new library; otherwise
-// it must be a plain file that can be read, that the run may write (when writing), that starts as a library and
-// is not damaged. *ended is set, with the message kept and *status, when the run ends here. A library that may not
-// be written is the one fatal failure.
-Error JudgeLibrary(ConversionContext& context, const std::string& name, bool writing, LibraryFile* library, bool* ended,
-                   int* status) {
+// Judges the library named name before any other argument is looked at: a missing one is a new library (or, when
+// it must exist, "cannot be found"); otherwise it must be a plain file that can be read, that the run may write
+// (when writing), that starts as a library and is not damaged. *ended is set, with the message kept and *status,
+// when the run ends here. A library that may not be written is the one fatal failure.
+Error JudgeLibrary(ConversionContext& context, const std::string& name, bool writing, bool mustExist,
+                   LibraryFile* library, bool* ended, int* status) {
   Platform& system = context.System;
   *ended = true;
   *status = kErrorAccessDenied;
   library->Probe = system.ProbeFile(name);
   const ProbeResult& probe = library->Probe;
-  if (probe.Missing) {
+  if (probe.Missing && !mustExist) {
     *ended = false;
     return kOk;
   }
@@ -280,6 +280,12 @@ int WriteText(ConversionContext& context, int status) {
   return status;
 }
 
+// A run that ends at its library's judgement: the library closed (its close changes nothing), its message written.
+int EndAtJudgement(ConversionContext& context, LibraryFile& library, int status) {
+  static_cast<void>(CloseLibrary(context.System, library));
+  return WriteText(context, status);
+}
+
 int ParameterMissing(ConversionContext& context) {
   StartConsoleText(context, "parameter missing" + std::string(kLineEnd), kPrintParameterMissing);
   return WriteText(context, 0);
@@ -293,12 +299,9 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
   LibraryFile library;
   bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line.Library, true, &library, &ended, &status))
+  if (const Error failure = JudgeLibrary(context, line.Library, true, false, &library, &ended, &status))
     return RuntimeErrorReport(context, failure);
-  if (ended) {
-    static_cast<void>(CloseLibrary(system, library));
-    return WriteText(context, status);
-  }
+  if (ended) return EndAtJudgement(context, library, status);
 
   SlideCollector collector(system, line.Library);
   std::set<std::string> names;
@@ -339,19 +342,9 @@ int RunListing(ConversionContext& context, const CommandLine& line) {
   LibraryFile library;
   bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line.Library, false, &library, &ended, &status))
+  if (const Error failure = JudgeLibrary(context, line.Library, false, true, &library, &ended, &status))
     return RuntimeErrorReport(context, failure);
-  if (!ended && !library.Exists) {
-    // A library that does not exist cannot be listed.
-    std::string text = "file " + line.Library + " cannot be found ";
-    AppendNumber(text, library.Probe.Error);
-    Message(context, text, kPrintLibraryMessage);
-    return WriteText(context, library.Probe.Error);
-  }
-  if (ended) {
-    static_cast<void>(CloseLibrary(system, library));
-    return WriteText(context, status);
-  }
+  if (ended) return EndAtJudgement(context, library, status);
   std::string listing;
   for (const LibraryEntry& entry : library.Entries) {
     listing += entry.Name + '\t';
@@ -369,18 +362,9 @@ int RunRemoval(ConversionContext& context, const CommandLine& line) {
   LibraryFile library;
   bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line.Library, true, &library, &ended, &status))
+  if (const Error failure = JudgeLibrary(context, line.Library, true, true, &library, &ended, &status))
     return RuntimeErrorReport(context, failure);
-  if (!ended && !library.Exists) {
-    std::string text = "file " + line.Library + " cannot be found ";
-    AppendNumber(text, library.Probe.Error);
-    Message(context, text, kPrintLibraryMessage);
-    return WriteText(context, library.Probe.Error);
-  }
-  if (ended) {
-    static_cast<void>(CloseLibrary(system, library));
-    return WriteText(context, status);
-  }
+  if (ended) return EndAtJudgement(context, library, status);
   std::vector<bool> removed(library.Entries.size(), false);
   std::size_t removals = 0;
   BatchStatus batch;
