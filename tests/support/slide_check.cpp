@@ -169,6 +169,40 @@ void MapTrueColorsPlainly(const std::vector<std::int64_t>& values, Picture* pict
   }
 }
 
+namespace {
+
+// Walks run-length data plainly, command by command, handing put(row, column, index) every pixel it sets; rows and
+// columns from 0, a command cut short by the data's end ending the walk.
+template <typename Put>
+void WalkRle8(const std::uint8_t* data, std::int64_t length, Put&& put) {
+  std::int64_t p = 0, row = 0, column = 0;
+  while (p + 2 <= length) {
+    const std::uint8_t first = data[p], second = data[p + 1];
+    p += 2;
+    if (first > 0) {
+      for (int i = 0; i < first; ++i) put(row, column + i, second);
+      column += first;
+    } else if (second == 0) {
+      ++row;
+      column = 0;
+    } else if (second == 1) {
+      break;
+    } else if (second == 2) {
+      if (p + 2 > length) break;
+      column += data[p];
+      row += data[p + 1];
+      p += 2;
+    } else {
+      int i = 0;
+      for (; i < second && p + i < length; ++i) put(row, column++, data[p + i]);
+      if (i < second) break;
+      p += second + second % 2;
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool allReleases) {
   if (bitmap.size() < 36) return Fail(why, "bitmap header cut short");
   const std::int64_t headerSize = Le32(bitmap, 0);
@@ -221,30 +255,7 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
         for (std::int64_t column = 0; column < width; ++column)
           if (row * rowBytes + column < length) put(row, column, data[row * rowBytes + column]);
     } else if (compression == 1) {
-      std::int64_t p = 0, row = 0, column = 0;
-      while (p + 2 <= length) {
-        const std::uint8_t first = data[p], second = data[p + 1];
-        p += 2;
-        if (first > 0) {
-          for (int i = 0; i < first; ++i) put(row, column + i, second);
-          column += first;
-        } else if (second == 0) {
-          ++row;
-          column = 0;
-        } else if (second == 1) {
-          break;
-        } else if (second == 2) {
-          if (p + 2 > length) break;
-          column += data[p];
-          row += data[p + 1];
-          p += 2;
-        } else {
-          int i = 0;
-          for (; i < second && p + i < length; ++i) put(row, column++, data[p + i]);
-          if (i < second) break;
-          p += second + second % 2;
-        }
-      }
+      WalkRle8(data, length, put);
     }
     std::vector<std::int64_t> values(indices.size(), -1);
     for (std::size_t k = 0; k < indices.size(); ++k) {
@@ -276,30 +287,7 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
         if (row * rowBytes + column < length)
           picture.Canvas[static_cast<std::size_t>(row * width + column)] = numbers[data[row * rowBytes + column]];
   } else if (compression == 1) {
-    std::int64_t p = 0, row = 0, column = 0;
-    while (p + 2 <= length) {
-      const std::uint8_t first = data[p], second = data[p + 1];
-      p += 2;
-      if (first > 0) {
-        for (int i = 0; i < first; ++i) set(row, column + i, second);
-        column += first;
-      } else if (second == 0) {
-        ++row;
-        column = 0;
-      } else if (second == 1) {
-        break;
-      } else if (second == 2) {
-        if (p + 2 > length) break;
-        column += data[p];
-        row += data[p + 1];
-        p += 2;
-      } else {
-        int i = 0;
-        for (; i < second && p + i < length; ++i) set(row, column++, data[p + i]);
-        if (i < second) break;
-        p += second + second % 2;
-      }
-    }
+    WalkRle8(data, length, set);
   }
   return picture;
 }
