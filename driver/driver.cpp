@@ -249,7 +249,7 @@ int RunBatch(Platform& platform, const CommandLine& line) {
       progress.Clear();
       return written;
     }
-    status.Note(failure ? failure.Number : end.NotFound != 0 ? end.NotFound : end.Status);
+    status.Note(failure, end);
   }
   progress.Clear();
   return status.First;
@@ -380,7 +380,8 @@ bool EndArgument(ConversionContext& context, const Error& failure, int* status) 
   return false;
 }
 
-void BatchStatus::Note(int status) {
+void BatchStatus::Note(const Error& failure, const DrawingEnd& end) {
+  const int status = failure ? failure.Number : end.NotFound != 0 ? end.NotFound : end.Status;
   if (First == 0) First = status;
 }
 

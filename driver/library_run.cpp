@@ -322,7 +322,7 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
       return written;
     }
     if (!failure && given) taken.push_back(member);
-    batch.Note(failure ? failure.Number : end.NotFound != 0 ? end.NotFound : end.Status);
+    batch.Note(failure, end);
   }
   progress.Clear();
   if (taken.empty()) {
@@ -380,7 +380,7 @@ int RunRemoval(ConversionContext& context, const CommandLine& line) {
     if (!found) {
       StartConsoleText(context, "slide " + name + " is not in library " + line.Library + std::string(kLineEnd),
                        kPrintRemoval);
-      batch.Note(kErrorAccessDenied);
+      batch.Note(kOk, DrawingEnd{kErrorAccessDenied, 0});
     }
   }
   if (removals > 0) {

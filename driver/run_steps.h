@@ -53,7 +53,8 @@ bool EndArgument(ConversionContext& context, const Error& failure, int* status);
 // The status of a batch or library run: that of the first argument that did not end with 0.
 struct BatchStatus {
   int First = 0;
-  void Note(int status);
+  // An argument's end: its fatal failure's number, else that of "cannot be found", else its status.
+  void Note(const Error& failure, const DrawingEnd& end);
 };
 
 // The progress line of a run of several arguments, on standard error when it is a terminal, rewritten in place.

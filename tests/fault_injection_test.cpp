@@ -9,6 +9,7 @@
 
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
+#include "tests/support/call_failures.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/png_builder.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using fixtures::Bytes;
 using Call = MemoryPlatform::Call;
+using fixtures::CallName;
+using fixtures::ErrorsOf;
 
 const std::string kDrawingName = "house.dwg";
 const std::string kSlideName = "HOUSE.sld";
@@ -188,49 +191,6 @@ std::vector<Fixture> Fixtures() {
 void Prepare(MemoryPlatform& platform, const Fixture& fixture) {
   platform.AddFile(kDrawingName, fixture.Drawing);
   if (fixture.OlderSlide) platform.AddFile(kSlideName, *fixture.OlderSlide).Time = kOlderTime;
-}
-
-const char* CallName(Call call) {
-  constexpr const char* kNames[] = {"ProbeFile",
-                                    "ReadFileStart",
-                                    "OpenRead",
-                                    "OpenSlideRead",
-                                    "Read",
-                                    "Seek",
-                                    "Size",
-                                    "Close",
-                                    "MakeReplaceable",
-                                    "CreateSlide",
-                                    "Write",
-                                    "CommitSlide",
-                                    "GetFileTime",
-                                    "SetFileTime",
-                                    "WriteConsole",
-                                    "Allocate",
-                                    "WriteDiagnostic",
-                                    "MayWrite",
-                                    "CreateScratch"};
-  return kNames[static_cast<int>(call)];
-}
-
-// The errors a call can fail with. Allocation has no number: it just gives nothing.
-std::vector<int> ErrorsOf(Call call) {
-  switch (call) {
-    case Call::Read:
-      return {kErrorAccessDenied, kErrorShortRead};
-    case Call::Write:
-      return {kErrorAccessDenied, kErrorShortWrite};
-    case Call::OpenRead:
-    case Call::OpenSlideRead:
-    case Call::CreateSlide:
-      return {kErrorFileNotFound, kErrorPathNotFound, kErrorTooManyOpenFiles, kErrorAccessDenied};
-    case Call::ProbeFile:
-      return {kErrorFileNotFound, kErrorAccessDenied};
-    case Call::Allocate:
-      return {1};
-    default:
-      return {kErrorAccessDenied};
-  }
 }
 
 std::string Report(int number, const std::string& location) {

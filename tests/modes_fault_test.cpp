@@ -13,6 +13,7 @@
 
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
+#include "tests/support/call_failures.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
 #include "tests/support/png_builder.h"
@@ -24,6 +25,8 @@ namespace {
 using fixtures::BuildLibrary;
 using fixtures::Bytes;
 using Call = MemoryPlatform::Call;
+using fixtures::CallName;
+using fixtures::ErrorsOf;
 using Files = std::map<std::string, Bytes>;
 
 constexpr char kLibrary[] = "icons.slb";
@@ -77,50 +80,6 @@ Bytes LoneSlide(const Bytes& drawing) {
   memory.AddFile("x.dwg", drawing);
   EXPECT_EQ(RunConverter(memory, {"x.dwg"}), 0);
   return memory.Files["X.sld"].Bytes;
-}
-
-const char* CallName(Call call) {
-  constexpr const char* kNames[] = {"ProbeFile",
-                                    "ReadFileStart",
-                                    "OpenRead",
-                                    "OpenSlideRead",
-                                    "Read",
-                                    "Seek",
-                                    "Size",
-                                    "Close",
-                                    "MakeReplaceable",
-                                    "CreateSlide",
-                                    "Write",
-                                    "CommitSlide",
-                                    "GetFileTime",
-                                    "SetFileTime",
-                                    "WriteConsole",
-                                    "Allocate",
-                                    "WriteDiagnostic",
-                                    "MayWrite",
-                                    "CreateScratch"};
-  return kNames[static_cast<int>(call)];
-}
-
-// The errors a call can fail with. Allocation has no number: it just gives nothing.
-std::vector<int> ErrorsOf(Call call) {
-  switch (call) {
-    case Call::Read:
-      return {kErrorAccessDenied, kErrorShortRead};
-    case Call::Write:
-      return {kErrorAccessDenied, kErrorShortWrite};
-    case Call::OpenRead:
-    case Call::OpenSlideRead:
-    case Call::CreateSlide:
-    case Call::CreateScratch:
-      return {kErrorFileNotFound, kErrorPathNotFound, kErrorTooManyOpenFiles, kErrorAccessDenied};
-    case Call::ProbeFile:
-      return {kErrorFileNotFound, kErrorAccessDenied};
-    case Call::Allocate:
-      return {1};
-    default:
-      return {kErrorAccessDenied};
-  }
 }
 
 std::string Report(int number) {
