@@ -1,11 +1,13 @@
-// PNG previews: our own walk over the chunk list for the rules libpng does not enforce, then libpng's sequential
-// reader, row by row (pass by pass when interlaced), straight onto the canvas or into one RGB value per pixel.
+// PNG previews: our own walk over the chunk list, then the image data inflated once as it is taken row by row,
+// each filter undone by our own code, straight onto the canvas or into one RGB value per pixel (pass by pass when
+// interlaced). zlib inflates; the design note beside this file says why this way.
 #include "preview/png_picture.h"
 
-#include <png.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/byte_order.h"
@@ -98,7 +100,7 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, const PngHeader& hea
     const std::uint32_t name = LoadBe32U(type);
     const std::uint8_t* body = type + 4;
     if (length > kMaxUint31 || length > size - at - kChunkHeadSize - kChunkCrcSize) return false;
-    if (crc32(0, type, static_cast<uInt>(length + 4)) != LoadBe32U(body + length)) return false;
+    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != LoadBe32U(body + length)) return false;
     if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) return false;
     const bool first = at == sizeof kSignature;
     at += kChunkHeadSize + length + kChunkCrcSize;
@@ -180,93 +182,220 @@ voidpf AllocateForZlib(voidpf opaque, uInt items, uInt size) {
 
 void ReleaseForZlib(voidpf opaque, voidpf block) { static_cast<Platform*>(opaque)->Release(block); }
 
-enum class StreamCheck { Whole, Faulty, OutOfMemory };
+enum class StreamState { Going, Whole, Faulty, OutOfMemory };
 
-// The IDAT chunks' data inflated as one zlib stream into a scratch buffer: it must end exactly at the end of the
-// last IDAT chunk's data, with exactly the filtered image's size, no byte more or less. libpng is not told this
-// well enough: it leaves the stream's last bytes unread when they come in a later IDAT chunk, and passes over a
-// cut stream whose remaining bytes give no more output.
-StreamCheck CheckImageData(Platform& platform, const std::uint8_t* data, const PngChunkList& chunks,
-                           const PngHeader& header) {
-  const std::uint64_t expected = FilteredSize(header);
-  z_stream stream{};
-  stream.zalloc = AllocateForZlib;
-  stream.zfree = ReleaseForZlib;
-  stream.opaque = &platform;
-  const int init = inflateInit(&stream);
-  if (init != Z_OK) return init == Z_MEM_ERROR ? StreamCheck::OutOfMemory : StreamCheck::Faulty;
-  std::uint8_t scratch[16384];
-  std::uint64_t produced = 0;
-  std::size_t at = chunks.FirstImageData;  // the next IDAT chunk whose data the stream has not had yet
-  StreamCheck outcome = StreamCheck::Faulty;
+constexpr std::size_t kInflateStep = 32768;  // room for the inflated bytes of one inflate call beyond two rows
+
+// The image data's one inflate: the IDAT chunks' data as one zlib stream, inflated a step at a time into a window
+// from which the filtered rows are taken in turn. The stream must end exactly at the end of the last IDAT chunk's
+// data, with exactly the filtered image's size, no byte more or less.
+struct ImageStream {
+  z_stream Stream{};
+  bool Started = false;  // inflateInit succeeded: inflateEnd is owed
+  const std::uint8_t* Data = nullptr;
+  std::size_t NextChunk = 0;  // the next IDAT chunk whose data the stream has not had yet
+  // The data of the last IDAT chunks that held any, the latest last: the stream's last four bytes, its Adler-32,
+  // lie in them.
+  const std::uint8_t* Fed[4] = {};
+  std::uint32_t FedLength[4] = {};
+  std::uint64_t Expected = 0;
+  std::uint64_t Produced = 0;
+  std::uint32_t Adler = 1;  // the Adler-32 of the bytes inflated so far
+  StreamState State = StreamState::Going;
+  std::uint8_t* Window = nullptr;  // [Start, End) inflated and not yet taken; the row taken last just before Start
+  std::size_t Capacity = 0;
+  std::size_t Start = 0;
+  std::size_t End = 0;
+};
+
+bool StartStream(Platform& platform, const std::uint8_t* data, const PngChunkList& chunks, std::uint64_t expected,
+                 ImageStream* image) {
+  image->Stream.zalloc = AllocateForZlib;
+  image->Stream.zfree = ReleaseForZlib;
+  image->Stream.opaque = &platform;
+  image->Data = data;
+  image->NextChunk = chunks.FirstImageData;
+  image->Expected = expected;
+  const int init = inflateInit(&image->Stream);
+  image->Started = init == Z_OK;
+  if (init != Z_OK) image->State = init == Z_MEM_ERROR ? StreamState::OutOfMemory : StreamState::Faulty;
+  // zlib's own Adler-32 takes ten times the instructions of libdeflate's; zlib still reads the four bytes.
+  if (image->Started) inflateValidate(&image->Stream, 0);
+  return image->Started;
+}
+
+bool NextIsImageData(const ImageStream& image) { return LoadBe32U(image.Data + image.NextChunk + 4) == kIdat; }
+
+// The stream's stored Adler-32: the four bytes before the first byte zlib left unread, across chunks if need be.
+std::uint32_t StoredAdler(const ImageStream& image) {
+  std::uint32_t value = 0;
+  int bytes = 0;
+  std::size_t left = static_cast<std::size_t>(image.Stream.next_in - image.Fed[3]);  // read of the latest chunk
+  for (int chunk = 3; chunk >= 0 && bytes < 4; --chunk) {
+    if (chunk < 3) left = image.FedLength[chunk];
+    for (; left > 0 && bytes < 4; ++bytes) value |= std::uint32_t{image.Fed[chunk][--left]} << (8 * bytes);
+  }
+  return value;
+}
+
+// Inflates into out until some bytes come (true) or the stream ends or fails (false; State says which).
+bool Inflate(ImageStream* image, std::uint8_t* out, std::size_t room) {
+  z_stream& stream = image->Stream;
+  stream.next_out = out;
+  if (image->State != StreamState::Going) return false;
   for (;;) {
-    if (stream.avail_in == 0 && LoadBe32U(data + at + 4) == kIdat) {
-      const std::uint32_t length = LoadBe32U(data + at);
-      stream.next_in = const_cast<Bytef*>(data + at + kChunkHeadSize);
+    if (stream.avail_in == 0 && NextIsImageData(*image)) {
+      const std::uint32_t length = LoadBe32U(image->Data + image->NextChunk);
+      stream.next_in = const_cast<Bytef*>(image->Data + image->NextChunk + kChunkHeadSize);
       stream.avail_in = length;
-      at += kChunkHeadSize + length + kChunkCrcSize;
+      image->NextChunk += kChunkHeadSize + length + kChunkCrcSize;
+      if (length != 0) {
+        std::memmove(image->Fed, image->Fed + 1, 3 * sizeof image->Fed[0]);
+        std::memmove(image->FedLength, image->FedLength + 1, 3 * sizeof image->FedLength[0]);
+        image->Fed[3] = stream.next_in;
+        image->FedLength[3] = length;
+      }
       continue;
     }
-    stream.next_out = scratch;
-    stream.avail_out = sizeof scratch;
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(room);
     const int status = inflate(&stream, Z_NO_FLUSH);
-    produced += sizeof scratch - stream.avail_out;
-    if (status == Z_MEM_ERROR) outcome = StreamCheck::OutOfMemory;
-    if (produced > expected || (status != Z_OK && status != Z_STREAM_END)) break;
+    const std::size_t got = room - stream.avail_out;
+    image->Produced += got;
+    image->Adler = libdeflate_adler32(image->Adler, out, got);
+    if (status == Z_MEM_ERROR) {
+      image->State = StreamState::OutOfMemory;
+      return false;
+    }
+    if (image->Produced > image->Expected || (status != Z_OK && status != Z_STREAM_END)) {
+      image->State = StreamState::Faulty;
+      return false;
+    }
     if (status == Z_STREAM_END) {
       // Nothing may follow the stream's end: neither bytes in its chunk nor an IDAT chunk that holds data.
       bool after = stream.avail_in != 0;
-      for (; LoadBe32U(data + at + 4) == kIdat; at += kChunkHeadSize + LoadBe32U(data + at) + kChunkCrcSize)
-        after = after || LoadBe32U(data + at) != 0;
-      if (!after && produced == expected) outcome = StreamCheck::Whole;
-      break;
+      for (; NextIsImageData(*image);
+           image->NextChunk += kChunkHeadSize + LoadBe32U(image->Data + image->NextChunk) + kChunkCrcSize)
+        after = after || LoadBe32U(image->Data + image->NextChunk) != 0;
+      const bool whole = !after && image->Produced == image->Expected && StoredAdler(*image) == image->Adler;
+      image->State = whole ? StreamState::Whole : StreamState::Faulty;
+      return got != 0 && whole;
     }
+    if (got != 0) return true;
   }
-  inflateEnd(&stream);
-  return outcome;
 }
 
-// The state of one libpng run, all of it outside the frame that setjmp marks, so that a longjmp out of libpng
-// skips nothing to be released: DecodePngPicture releases everything once the run is over.
+// The next size inflated bytes, the size bytes taken just before them (keep of them) left where they are; null
+// when the stream ends or fails first.
+std::uint8_t* TakeBytes(ImageStream* image, std::size_t size, std::size_t keep) {
+  if (image->End - image->Start < size) {
+    const std::size_t from = image->Start - keep;
+    std::memmove(image->Window, image->Window + from, image->End - from);
+    image->Start = keep;
+    image->End -= from;
+    while (image->End - image->Start < size) {
+      std::uint8_t* out = image->Window + image->End;
+      const bool more = Inflate(image, out, image->Capacity - image->End);
+      image->End += static_cast<std::size_t>(image->Stream.next_out - out);
+      if (!more && image->End - image->Start < size) return nullptr;
+    }
+  }
+  std::uint8_t* bytes = image->Window + image->Start;
+  image->Start += size;
+  return bytes;
+}
+
+// Inflates the rest of the stream, which must bring no byte more: State becomes Whole, Faulty or OutOfMemory.
+void FinishStream(ImageStream* image, std::uint8_t* scratch, std::size_t room) {
+  while (image->State == StreamState::Going) Inflate(image, scratch, room);
+}
+
+// The filter types of a filtered row's first byte.
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterSub = 1;
+constexpr std::uint8_t kFilterUp = 2;
+constexpr std::uint8_t kFilterAverage = 3;
+constexpr std::uint8_t kFilterPaeth = 4;
+
+// The Paeth predictor of a byte from its left (a), upper (b) and upper left (c) neighbours: the nearest of the
+// three to a + b - c, on a tie a before b before c. Said without the three distances: c when it lies between a and
+// b or farther from the lower of them than its distance to a + b - c allows, else the one of a and b nearer to
+// a + b - c. (The same as the distances' choice for all 2^24 neighbours, and a third of their instructions.)
+inline int PaethPredictor(int a, int b, int c) {
+  const int threshold = 3 * c - (a + b);
+  const int lower = std::min(a, b), higher = std::max(a, b);
+  const int either = higher <= threshold ? lower : c;
+  return threshold <= lower ? higher : either;
+}
+
+// Undoes the filter of a row of size bytes, bpp bytes a pixel (at least 1), in place; prior is the row above
+// unfiltered, null for the first row of an image or a pass (whose row above counts as all 0). False for a filter
+// type the format does not have. Pictures of one byte a pixel (palettes, gray) have loops of their own that carry
+// the byte to the left in a register: each byte depends on the one just undone.
+bool Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prior, std::size_t size, std::size_t bpp) {
+  if (type > kFilterPaeth) return false;
+  if (prior == nullptr) {
+    // With a row of 0 above, Up changes nothing, and Paeth's predictor is the byte to the left, as Sub's.
+    if (type == kFilterUp || type == kFilterNone) return true;
+    if (type == kFilterPaeth) type = kFilterSub;
+  }
+  switch (type) {
+    case kFilterSub:
+      if (bpp == 1) {
+        std::uint8_t left = 0;
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < size; ++k) row[k] = left = static_cast<std::uint8_t>(row[k] + left);
+      } else {
+        for (std::size_t k = bpp; k < size; ++k) row[k] = static_cast<std::uint8_t>(row[k] + row[k - bpp]);
+      }
+      return true;
+    case kFilterUp:
+      for (std::size_t k = 0; k < size; ++k) row[k] = static_cast<std::uint8_t>(row[k] + prior[k]);
+      return true;
+    case kFilterAverage:
+      if (bpp == 1) {
+        std::uint32_t left = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+          const std::uint32_t above = prior == nullptr ? 0 : prior[k];
+          row[k] = static_cast<std::uint8_t>(left = (row[k] + ((left + above) >> 1)) & 0xFF);
+        }
+        return true;
+      }
+      for (std::size_t k = 0; k < bpp && k < size; ++k)
+        row[k] = static_cast<std::uint8_t>(row[k] + (prior == nullptr ? 0 : prior[k] >> 1));
+      for (std::size_t k = bpp; k < size; ++k)
+        row[k] = static_cast<std::uint8_t>(row[k] + ((row[k - bpp] + (prior == nullptr ? 0 : prior[k])) >> 1));
+      return true;
+    case kFilterPaeth:
+      if (bpp == 1) {
+        int left = 0, upperLeft = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+          const int above = prior[k];
+          left = static_cast<std::uint8_t>(row[k] + PaethPredictor(left, above, upperLeft));
+          row[k] = static_cast<std::uint8_t>(left);
+          upperLeft = above;
+        }
+        return true;
+      }
+      for (std::size_t k = 0; k < bpp && k < size; ++k) row[k] = static_cast<std::uint8_t>(row[k] + prior[k]);
+      for (std::size_t k = bpp; k < size; ++k)
+        row[k] = static_cast<std::uint8_t>(row[k] + PaethPredictor(row[k - bpp], prior[k], prior[k - bpp]));
+      return true;
+    default:
+      return true;
+  }
+}
+
+// The state of one decoding: where the rows go and what they showed.
 struct PngRun {
-  Platform* Memory = nullptr;
-  const std::uint8_t* Data = nullptr;
-  std::size_t Size = 0;
-  std::size_t Position = 0;
-  bool OutOfMemory = false;  // an allocation for libpng failed
-  bool BadIndex = false;     // a palette index at or beyond the PLTE entries
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
+  bool BadIndex = false;  // a palette index at or beyond the PLTE entries
   const PngHeader* Header = nullptr;
   const PngChunkList* Chunks = nullptr;
   std::uint8_t Numbers[kPaletteEntries] = {};  // palette images: the colour number of each index
   std::uint32_t Counts[kPaletteEntries] = {};  // palette images: the pixels stored of each index
-  std::uint8_t* Row = nullptr;                 // one row as libpng hands it over
   std::uint8_t* Canvas = nullptr;
   std::uint32_t* Pixels = nullptr;  // pictures without palette: 0x00RRGGBB or kNotDrawn, canvas order
 };
-
-png_voidp AllocateForLibpng(png_structp png, png_alloc_size_t size) {
-  auto* run = static_cast<PngRun*>(png_get_mem_ptr(png));
-  void* block = run->Memory->Allocate(size);
-  if (block == nullptr) run->OutOfMemory = true;
-  return block;
-}
-
-void ReleaseForLibpng(png_structp png, png_voidp block) {
-  static_cast<PngRun*>(png_get_mem_ptr(png))->Memory->Release(block);
-}
-
-// libpng's errors end its run at the setjmp in ReadGuarded; its warnings are dropped, so nothing is printed.
-[[noreturn]] void OnLibpngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnLibpngWarning(png_structp, png_const_charp) {}
-
-void ReadFromEntry(png_structp png, png_bytep out, std::size_t length) {
-  auto* run = static_cast<PngRun*>(png_get_io_ptr(png));
-  if (length > run->Size - run->Position) png_error(png, "read past the entry");
-  std::memcpy(out, run->Data + run->Position, length);
-  run->Position += length;
-}
 
 // Sample k of a row of samples of the depth, as stored (big-endian for 16 bits, high bits first below 8).
 inline std::uint32_t SampleAt(const std::uint8_t* row, std::size_t k, int depth) {
@@ -292,14 +421,14 @@ inline std::uint32_t To8Bits(std::uint32_t sample, int depth) {
   }
 }
 
-// Puts the count pixels of one row (image row y, from column x0 in steps of dx) in place.
-void StoreRow(PngRun* run, std::uint32_t y, std::uint32_t x0, std::uint32_t dx, std::uint32_t count) {
+// Puts the count pixels of one unfiltered row (image row y, from column x0 in steps of dx) in place.
+void StoreRow(PngRun* run, const std::uint8_t* row, std::uint32_t y, std::uint32_t x0, std::uint32_t dx,
+              std::uint32_t count) {
   const PngHeader& header = *run->Header;
   const int depth = header.BitDepth;
   const std::size_t width = static_cast<std::size_t>(header.Width);
   // Canvas row 1 is the PNG's last row, so the slide stands upright.
   const std::size_t line = (static_cast<std::size_t>(header.Height) - 1 - y) * width + x0;
-  const std::uint8_t* row = run->Row;
   if (header.ColorType == kPalette) {
     std::uint8_t* out = run->Canvas + line;
     std::uint32_t largest = 0;
@@ -353,59 +482,35 @@ void StoreRow(PngRun* run, std::uint32_t y, std::uint32_t x0, std::uint32_t dx, 
   }
 }
 
-// Tells libpng every rule it can check itself, then reads every row through it and the chunks after the image
-// up to IEND. libpng's errors, a failed allocation among them, longjmp out of here.
-void ReadRows(PngRun* run) {
-  png_structp png = run->Png;
-  png_set_read_fn(png, run, ReadFromEntry);
-  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-  png_set_benign_errors(png, 0);
-  png_set_check_for_invalid_index(png, 1);
-  // Every ancillary chunk libpng knows but tRNS is skipped unread, as are unknown ones.
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-  // The caller's pixel limit is the only size limit.
-  png_set_user_limits(png, kMaxUint31, kMaxUint31);
-  png_set_chunk_malloc_max(png, kLargestChunk);
-  // CheckImageData has checked the stream's Adler-32 already.
-  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-  png_read_info(png, run->Info);
-  const std::uint32_t width = static_cast<std::uint32_t>(run->Header->Width);
-  const std::uint32_t height = static_cast<std::uint32_t>(run->Header->Height);
-  if (run->Header->Interlace == 0) {
-    for (std::uint32_t y = 0; y < height; ++y) {
-      png_read_row(png, run->Row, nullptr);
-      StoreRow(run, y, 0, 1, width);
-    }
-  } else {
-    // Without libpng's interlace handling each pass comes as a small picture of its own; libpng passes over the
-    // passes that hold no pixel, as we do.
-    for (int pass = 0; pass < 7; ++pass) {
-      if (kPassStartColumn[pass] >= width || kPassStartRow[pass] >= height) continue;
-      const auto count = static_cast<std::uint32_t>(PassCount(width, kPassStartColumn[pass], kPassColumnStep[pass]));
-      for (std::uint32_t y = kPassStartRow[pass]; y < height; y += kPassRowStep[pass]) {
-        png_read_row(png, run->Row, nullptr);
-        StoreRow(run, y, kPassStartColumn[pass], kPassColumnStep[pass], count);
-      }
+// Takes every filtered row from the stream, (pass by pass when interlaced), undoes its filter and puts its pixels
+// in place; then the stream must end. False when a row cannot be had or its filter type is not the format's.
+bool ReadRows(PngRun* run, ImageStream* image) {
+  const PngHeader& header = *run->Header;
+  const auto width = static_cast<std::uint32_t>(header.Width);
+  const auto height = static_cast<std::uint32_t>(header.Height);
+  const std::size_t bpp =
+      std::max<std::size_t>(1, static_cast<std::size_t>(Channels(header.ColorType)) * header.BitDepth / 8);
+  const bool interlaced = header.Interlace != 0;
+  for (int pass = interlaced ? 0 : 6; pass < 7; ++pass) {
+    const std::uint32_t x0 = interlaced ? kPassStartColumn[pass] : 0;
+    const std::uint32_t y0 = interlaced ? kPassStartRow[pass] : 0;
+    const std::uint32_t dx = interlaced ? kPassColumnStep[pass] : 1;
+    const std::uint32_t dy = interlaced ? kPassRowStep[pass] : 1;
+    // A pass that holds no pixel has no rows in the stream.
+    if (x0 >= width || y0 >= height) continue;
+    const auto count = static_cast<std::uint32_t>(PassCount(width, x0, dx));
+    const auto size = static_cast<std::size_t>(RowBytes(count, header));
+    for (std::uint32_t y = y0; y < height; y += dy) {
+      // The row above, unfiltered, lies just before this one's filter type.
+      const bool first = y == y0;
+      std::uint8_t* filtered = TakeBytes(image, 1 + size, first ? 0 : 1 + size);
+      if (filtered == nullptr || !Unfilter(filtered[0], filtered + 1, first ? nullptr : filtered - size, size, bpp))
+        return false;
+      StoreRow(run, filtered + 1, y, x0, dx, count);
     }
   }
-  png_read_end(png, nullptr);
-}
-
-// The one frame that setjmp marks; it holds no object and allocates nothing.
-bool ReadGuarded(PngRun* run) {
-  if (setjmp(png_jmpbuf(run->Png))) return false;
-  ReadRows(run);
-  return true;
-}
-
-// Creates libpng's reader and reads the whole entry with it.
-bool RunLibpng(PngRun* run) {
-  run->Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, run, OnLibpngError, OnLibpngWarning, run,
-                                      AllocateForLibpng, ReleaseForLibpng);
-  if (run->Png == nullptr) return false;
-  run->Info = png_create_info_struct(run->Png);
-  if (run->Info == nullptr) return false;
-  return ReadGuarded(run);
+  FinishStream(image, image->Window, image->Capacity);
+  return image->State == StreamState::Whole;
 }
 
 // The canvas of palette indices to colour numbers by the background rule: the colour most pixels hold is not drawn,
@@ -446,7 +551,7 @@ bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header
   const std::uint8_t* chunk = data + sizeof kSignature;
   if (LoadBe32U(chunk) != kIhdrLength || LoadBe32U(chunk + 4) != kIhdr) return false;
   const std::uint8_t* fields = chunk + kChunkHeadSize;
-  if (crc32(0, chunk + 4, 4 + kIhdrLength) != LoadBe32U(fields + kIhdrLength)) return false;
+  if (libdeflate_crc32(0, chunk + 4, 4 + kIhdrLength) != LoadBe32U(fields + kIhdrLength)) return false;
   const std::uint32_t width = LoadBe32U(fields);
   const std::uint32_t height = LoadBe32U(fields + 4);
   const std::uint8_t depth = fields[8];
@@ -472,9 +577,6 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   if (!HeaderOfBytes(data, size, header) || !WalkChunks(data, size, header, &chunks)) return kOk;
 
   PngRun run;
-  run.Memory = &platform;
-  run.Data = data;
-  run.Size = size;
   run.Header = &header;
   run.Chunks = &chunks;
   run.Canvas = canvas;
@@ -483,32 +585,34 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   if (header.ColorType == kPalette) {
     for (int i = 0; i < kPaletteEntries; ++i) run.Numbers[i] = static_cast<std::uint8_t>(i);
   }
-  const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));
-  switch (CheckImageData(platform, data, chunks, header)) {
-    case StreamCheck::Whole:
-      break;
-    case StreamCheck::Faulty:
-      return kOk;
-    case StreamCheck::OutOfMemory:
-      return exhausted;
+  ImageStream image;
+  bool read = false;
+  if (StartStream(platform, data, chunks, FilteredSize(header), &image)) {
+    // The window holds the row taken last, the row being taken and one inflate step.
+    const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));
+    image.Capacity = 2 * (1 + rowBytes) + kInflateStep;
+    image.Window = static_cast<std::uint8_t*>(platform.Allocate(image.Capacity));
+    if (image.Window != nullptr && header.ColorType != kPalette)
+      run.Pixels = static_cast<std::uint32_t*>(platform.Allocate(pixels * sizeof(std::uint32_t)));
+    if (image.Window != nullptr && (header.ColorType == kPalette || run.Pixels != nullptr)) {
+      read = ReadRows(&run, &image);
+    } else {
+      // Without room for the picture, the stream is still judged whole or faulty: a faulty one is no conversion
+      // whatever the memory.
+      std::uint8_t scratch[16384];
+      FinishStream(&image, scratch, sizeof scratch);
+      if (image.State == StreamState::Whole) image.State = StreamState::OutOfMemory;
+    }
+    inflateEnd(&image.Stream);
   }
-  run.Row = static_cast<std::uint8_t*>(platform.Allocate(rowBytes));
-  bool outOfMemory = run.Row == nullptr;
-  if (!outOfMemory && header.ColorType != kPalette) {
-    run.Pixels = static_cast<std::uint32_t*>(platform.Allocate(pixels * sizeof(std::uint32_t)));
-    outOfMemory = run.Pixels == nullptr;
-  }
-  const bool read = !outOfMemory && RunLibpng(&run);
-  if (run.Png != nullptr) png_destroy_read_struct(&run.Png, &run.Info, nullptr);
-  outOfMemory = outOfMemory || run.OutOfMemory;
-  Error failure = outOfMemory ? exhausted : kOk;
+  Error failure = image.State == StreamState::OutOfMemory ? exhausted : kOk;
   if (!failure && read && !run.BadIndex) {
     if (run.Pixels != nullptr) failure = MapTrueColors(platform, run.Pixels, pixels, canvas, where);
     if (header.ColorType == kPalette) MapPaletteIndices(chunks, run.Counts, canvas, pixels);
     if (!failure) *outcome = PreviewOutcome::Converted;
   }
   platform.Release(run.Pixels);
-  platform.Release(run.Row);
+  platform.Release(image.Window);
   return failure;
 }
 

@@ -178,7 +178,7 @@ Bytes Build(const RuleCase& c) {
 
 class RuleTest : public ::testing::TestWithParam<RuleCase> {};
 
-// Everything libpng might say goes nowhere: standard error stays empty whatever the outcome.
+// The decoding says nothing: standard error stays empty whatever the outcome.
 TEST_P(RuleTest, ConvertsOnlyWhenEveryRuleHolds) {
   const Bytes png = Build(GetParam());
   ::testing::internal::CaptureStderr();
@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(Png, RuleTest, ::testing::ValuesIn(kRuleCases),
                          [](const auto& info) { return info.param.Name; });
 
 // However the stream is cut into IDAT chunks, a whole one converts and one that misses any of its last bytes, or
-// has one more in an IDAT chunk of its own, does not: libpng alone passes over some of these.
+// has one more in an IDAT chunk of its own, does not: a plain inflate of the chunks passes over some of these.
 TEST(PngPicture, ImageDataInAnyPieces) {
   PngSpec wide = Recipe(fixtures::kPngGray, 8, 300, Rows(40, std::vector<std::uint16_t>(300, 0)));
   for (std::size_t y = 0; y < 40; ++y) wide.Rows[y][y * 7] = 200;
@@ -565,6 +565,29 @@ TEST(PngPicture, ImageDataInAnyPieces) {
       Insert(chunks, chunks.size() - 1, PngChunk{"IDAT", {0}});
       EXPECT_EQ(Decode(fixtures::EncodePng(chunks)).Outcome, PictureOutcome::Blank) << "pieces of " << piece;
     }
+}
+
+// A stream whose stored Adler-32 is not that of the inflated bytes does not convert, wherever the chunks cut its
+// last four bytes.
+TEST(PngPicture, RefusesAWrongAdler32) {
+  for (std::size_t piece : {0, 1, 2, 3, 5}) {
+    PngSpec recipe = SmallPalette();
+    recipe.IdatSize = piece;
+    for (int fromEnd = 1; fromEnd <= 4; ++fromEnd) {
+      std::vector<PngChunk> chunks = fixtures::PngChunks(recipe);
+      // The byte fromEnd before the end of the stream, counted back over the IDAT chunks.
+      int left = fromEnd;
+      for (std::size_t i = chunks.size(); i-- > 0 && left > 0;) {
+        if (chunks[i].Type != "IDAT") continue;
+        const auto size = static_cast<int>(chunks[i].Data.size());
+        if (left <= size) chunks[i].Data[static_cast<std::size_t>(size - left)] ^= 0x10;
+        left -= size;
+      }
+      ASSERT_LE(left, 0);
+      EXPECT_EQ(Decode(fixtures::EncodePng(chunks)).Outcome, PictureOutcome::Blank)
+          << "pieces of " << piece << ", byte " << fromEnd << " from the end";
+    }
+  }
 }
 
 // The header the caller passes must be the one the bytes hold.
@@ -766,7 +789,7 @@ TEST(PngPicture, InterlacedKeepsTheImageDataRules) {
 
 // ---- Memory ----
 
-// Every allocation, ours and libpng's, failed in turn: out of memory each time, until none is left to fail.
+// Every allocation, ours and zlib's, failed in turn: out of memory each time, until none is left to fail.
 TEST(PngPicture, EachFailedAllocationIsOutOfMemory) {
   const PngSpec palette = SmallPalette();
   PngSpec rgb = Recipe(fixtures::kPngRgb, 8, 2, {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 1, 2, 3}});
@@ -789,7 +812,7 @@ TEST(PngPicture, EachFailedAllocationIsOutOfMemory) {
       ++failed;
       ASSERT_LT(call, 100);
     }
-    EXPECT_GE(failed, 3);  // ours and at least libpng's reader and its state
+    EXPECT_GE(failed, 2);  // at least the inflate's state and the window the rows are taken from
   }
 }
 
