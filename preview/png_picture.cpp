@@ -184,7 +184,7 @@ void ReleaseForZlib(voidpf opaque, voidpf block) { static_cast<Platform*>(opaque
 
 enum class StreamState { Going, Whole, Faulty, OutOfMemory };
 
-constexpr std::size_t kInflateStep = 32768;  // room for the inflated bytes of one inflate call beyond two rows
+constexpr std::size_t kInflateStep = 4096;  // room for the inflated bytes of one inflate call beyond two rows
 
 // The image data's one inflate: the IDAT chunks' data as one zlib stream, inflated a step at a time into a window
 // from which the filtered rows are taken in turn. The stream must end exactly at the end of the last IDAT chunk's

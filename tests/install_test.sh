@@ -136,7 +136,7 @@ if ((static)); then
   [[ -z "$depends" ]] || fail "the static program's package depends on: $depends"
 else
   packages=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
-  for pair in libc.so:libc6 libstdc++.so:libstdc++6 libpng16.so:libpng16-16 libz.so:zlib1g; do
+  for pair in libc.so:libc6 libstdc++.so:libstdc++6 libdeflate.so:libdeflate0 libz.so:zlib1g; do
     if grep -qF "${pair%%:*}" <<<"$needs" && ! grep -qxF "${pair#*:}" <<<"$packages"; then
       fail "the program needs ${pair%%:*} but the package does not depend on ${pair#*:}: Depends: $depends"
     fi
