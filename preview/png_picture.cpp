@@ -318,9 +318,9 @@ constexpr std::uint8_t kFilterAverage = 3;
 constexpr std::uint8_t kFilterPaeth = 4;
 
 // The Paeth predictor of a byte from its left (a), upper (b) and upper left (c) neighbours: the nearest of the
-// three to a + b - c, on a tie a before b before c. Said without the three distances: c when it lies between a and
-// b or farther from the lower of them than its distance to a + b - c allows, else the one of a and b nearer to
-// a + b - c. (The same as the distances' choice for all 2^24 neighbours, and a third of their instructions.)
+// three to a + b - c, on a tie a before b before c. Said without the three distances, with t = 3c - (a + b): the
+// higher of a and b when t is at most the lower, else the lower when t is at least the higher, else c. (The same
+// choice for all 2^24 neighbours, in a third of the instructions.)
 inline int PaethPredictor(int a, int b, int c) {
   const int threshold = 3 * c - (a + b);
   const int lower = std::min(a, b), higher = std::max(a, b);
