@@ -21,6 +21,11 @@ class ConversionBuffer {
     block_ = static_cast<std::uint8_t*>(platform_.Allocate(size == 0 ? 1 : size));
     return block_;
   }
+  // Allocate, every byte 0.
+  std::uint8_t* AllocateZeroed(std::size_t size) {
+    block_ = static_cast<std::uint8_t*>(platform_.AllocateZeroed(size == 0 ? 1 : size));
+    return block_;
+  }
   void Release() {
     if (block_ != nullptr) platform_.Release(block_);
     block_ = nullptr;

@@ -80,10 +80,10 @@ void CheckLargeSlide(const Slide& slide, const Picture& frame) {
 }
 
 // The slide shows the picture; a frame too large to draw cheaply gets the cheap checks against the frame.
-void CheckShows(const Bytes& bytes, const Slide& slide, const Picture& picture) {
+void CheckShows(const Slide& slide, const Picture& picture) {
   if (std::int64_t{picture.PaddedWidth} * picture.PaddedHeight > kFullCheckPixels)
     return CheckLargeSlide(slide, picture);
-  const ::testing::AssertionResult shows = SlideShows(bytes, picture);
+  const ::testing::AssertionResult shows = SlideShows(slide, picture);
   Check(static_cast<bool>(shows), "slide differs from the picture:", shows.message());
 }
 
@@ -96,7 +96,7 @@ void CheckBitmap(const Bytes& bitmap, const Bytes& bytes, const Slide& slide) {
   if (width >= 1 && height >= 1 && width * height > kFullCheckPixels) {
     Picture frame;
     if (!blank) {
-      Check(FramePicture(width, height, &frame), "slide for a picture whose frame is too large");
+      Check(FrameSides(width, height, &frame), "slide for a picture whose frame is too large");
       CheckLargeSlide(slide, frame);
     }
     return;
@@ -108,7 +108,7 @@ void CheckBitmap(const Bytes& bitmap, const Bytes& bytes, const Slide& slide) {
     return;
   }
   Check(!blank, "blank slide for a picture that can be drawn");
-  CheckShows(bytes, slide, *picture);
+  CheckShows(slide, *picture);
 }
 
 // The chunks of a PNG that the converter accepted, for a second reading by libpng's simplified reader: IHDR, PLTE
@@ -230,9 +230,8 @@ void CheckPng(const Bytes& png, const Bytes& bytes, const Slide& slide) {
   const std::uint32_t width = Big32(png, 16), height = Big32(png, 20);
   const std::uint8_t depth = png[24], colorType = png[25];
   Picture frame;
-  Check(
-      width >= 1 && height >= 1 && std::uint64_t{width} * height <= 2560 * 2560 && FramePicture(width, height, &frame),
-      "PNG over the limits converted");
+  Check(width >= 1 && height >= 1 && std::uint64_t{width} * height <= 2560 * 2560 && FrameSides(width, height, &frame),
+        "PNG over the limits converted");
   if (std::int64_t{frame.PaddedWidth} * frame.PaddedHeight > kFullCheckPixels) return CheckLargeSlide(slide, frame);
   const std::optional<Picture> picture = PictureBySimplifiedReader(png, width, height, depth, colorType);
   if (!picture) {
@@ -245,7 +244,7 @@ void CheckPng(const Bytes& png, const Bytes& bytes, const Slide& slide) {
           "pixel covered twice");
     return;
   }
-  CheckShows(bytes, slide, *picture);
+  CheckShows(slide, *picture);
 }
 
 }  // namespace

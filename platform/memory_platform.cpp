@@ -273,6 +273,12 @@ void* MemoryPlatform::Allocate(std::size_t size) {
   return std::malloc(size);
 }
 
+// Counted and failed as Allocate is: the two are one call for the tests that fail each call in turn.
+void* MemoryPlatform::AllocateZeroed(std::size_t size) {
+  if (Fail(Call::Allocate) != 0) return nullptr;
+  return std::calloc(1, size);
+}
+
 void MemoryPlatform::Release(void* block) { std::free(block); }
 
 }  // namespace dwg2sld

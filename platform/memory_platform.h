@@ -93,6 +93,7 @@ class MemoryPlatform final : public Platform {
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
   void* Allocate(std::size_t size) override;
+  void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;
 
  private:

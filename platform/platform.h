@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/error_numbers.h"
@@ -111,8 +112,15 @@ class Platform {
   // written with Write, read with Seek and Read, and closed with Close.
   virtual int CreateScratch(const std::string& nearName, FileHandle* handle) = 0;
 
-  // Buffers of the conversion; nullptr when memory is exhausted.
+  // Buffers of the conversion; nullptr when memory is exhausted. Allocate's bytes are not set.
   virtual void* Allocate(std::size_t size) = 0;
+  // Allocate, with every byte 0. A system that hands out fresh pages zeroed serves a large block without writing
+  // it, so that its pages that are only ever read cost no memory.
+  virtual void* AllocateZeroed(std::size_t size) {
+    void* block = Allocate(size);
+    if (block != nullptr) std::memset(block, 0, size);
+    return block;
+  }
   virtual void Release(void* block) = 0;
 };
 

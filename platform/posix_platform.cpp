@@ -536,6 +536,8 @@ int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }
 
+void* PosixPlatform::AllocateZeroed(std::size_t size) { return std::calloc(1, size); }
+
 void PosixPlatform::Release(void* block) { std::free(block); }
 
 void PosixPlatform::Exit(int status) { _exit(status); }

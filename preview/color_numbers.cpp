@@ -112,9 +112,10 @@ bool CountGatheredBuckets(Platform& platform, Tables& tables, const std::uint32_
 
 // The colour that most drawn pixels hold, the lowest of equally frequent ones; kNotDrawn when none is drawn.
 // A colour's count is at most its bucket's, so the buckets are counted out, the fullest first, only until the
-// next one holds fewer pixels than the mode found. False when the working memory cannot be had.
+// next one holds fewer pixels than the mode found. The share that earns a bucket a pass of its own is of the
+// whole picture, total pixels, of which the count given come first. False when the working memory cannot be had.
 bool FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pixels, std::size_t count,
-                    std::uint32_t* background) {
+                    std::size_t total, std::uint32_t* background) {
   std::memset(tables.BucketCount, 0, sizeof tables.BucketCount);
   std::memset(tables.LowCount, 0, sizeof tables.LowCount);
   for (std::size_t i = 0; i < count; ++i) {
@@ -134,7 +135,7 @@ bool FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pix
   };
   std::size_t k = 0;
   for (int pass = 0; pass < kMostOwnPasses && k < kBuckets && mayHoldMode(k); ++pass, ++k) {
-    if (tables.BucketCount[tables.Order[k]] < count / kOwnPassShare) break;
+    if (tables.BucketCount[tables.Order[k]] < total / kOwnPassShare) break;
     CountOwnBucket(tables, pixels, count, tables.Order[k], mode);
   }
   std::size_t last = k;
@@ -207,15 +208,15 @@ void PaletteNumbersByBackground(const std::uint32_t* rgb, const std::uint32_t* c
   }
 }
 
-Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers,
-                    Location where) {
+Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::size_t total,
+                    std::uint8_t* colorNumbers, Location where) {
   const Error exhausted = CheckedOperation(kErrorOutOfMemory, where);
   // Counts are 32-bit: a picture of more pixels could not be held in memory beside its canvas anyway.
-  if (count > std::numeric_limits<std::uint32_t>::max()) return exhausted;
+  if (total > std::numeric_limits<std::uint32_t>::max()) return exhausted;
   auto* tables = static_cast<Tables*>(platform.Allocate(sizeof(Tables)));
   if (tables == nullptr) return exhausted;
   std::uint32_t background = kNotDrawn;
-  if (!FindBackground(platform, *tables, pixels, count, &background)) {
+  if (!FindBackground(platform, *tables, pixels, count, total, &background)) {
     platform.Release(tables);
     return exhausted;
   }

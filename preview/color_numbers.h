@@ -29,12 +29,20 @@ inline std::uint8_t PaletteColorNumber(std::uint32_t index, std::uint8_t red, st
 void PaletteNumbersByBackground(const std::uint32_t* rgb, const std::uint32_t* counts, std::size_t entries,
                                 std::uint8_t* numbers);
 
-// Maps count pixel values to colour numbers: the value that most drawn pixels hold (on a tie the lowest) is the
-// background and gets 0, as kNotDrawn (and any value above 0x00FFFFFF) does; every other value its nearest
-// colour number. colorNumbers may be the pixels' own memory seen as bytes. Fails only when memory is exhausted (203
-// at where). The working memory comes from platform: some 75 KB of tables, and for a picture of many colours (no
-// colour holding a sixteenth of it) 2 bytes for each pixel whose colour may still be the background.
-Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::uint8_t* colorNumbers,
-                    Location where);
+// Maps the pixel values of a picture of total pixels to colour numbers: the value that most drawn pixels hold (on
+// a tie the lowest) is the background and gets 0, as kNotDrawn (and any value above 0x00FFFFFF) does; every other
+// value its nearest colour number. Only the first count values are given, and only their colour numbers written:
+// the pixels after them are missing, neither drawn nor counted, and no pass reads them. colorNumbers may be the
+// pixels' own memory seen as bytes. Fails only when memory is exhausted (203 at where). The working memory comes
+// from platform: some 75 KB of tables, and for a picture of many colours (no colour holding a sixteenth of all
+// total pixels) 2 bytes for each pixel whose colour may still be the background.
+Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count, std::size_t total,
+                    std::uint8_t* colorNumbers, Location where);
+
+// MapTrueColors for a picture whose every value is given.
+inline Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t count,
+                           std::uint8_t* colorNumbers, Location where) {
+  return MapTrueColors(platform, pixels, count, count, colorNumbers, where);
+}
 
 }  // namespace dwg2sld

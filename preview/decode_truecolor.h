@@ -19,10 +19,12 @@ std::size_t TruecolorBufferSize(std::size_t length, std::int32_t width, std::int
 
 // Decodes the rows of width pixels (bitCount kBitCountRgb or kBitCountRgbx, each row padded to a multiple of 4
 // bytes), height of them, the first stored row becoming canvas row 1. A pixel is drawn only when all its bytes
-// are inside the length bytes of data; the others are 0 and do not count towards the background. The buffer
-// holds the data at its start, has room for TruecolorBufferSize bytes and is aligned as the platform's blocks
-// are; on return its first width x height bytes are the canvas and the rest is scratch. width and height are at
-// least 1. Fails only when memory is exhausted (203 at where).
+// are inside the length bytes of data; the others are 0 and do not count towards the background. Only the
+// pixels present are read and mapped: short data costs what its length does. The buffer holds the data at its
+// start, 0 after it up to width x height bytes when the data is shorter than that (those canvas bytes are left as
+// they are), has room for TruecolorBufferSize bytes and is aligned as the platform's blocks are; on return its
+// first width x height bytes are the canvas and the rest is scratch. width and height are at least 1. Fails only
+// when memory is exhausted (203 at where).
 Error DecodeTruecolor(Platform& platform, std::uint8_t* buffer, std::size_t length, std::int32_t width,
                       std::int32_t height, std::uint16_t bitCount, Location where);
 

@@ -19,7 +19,10 @@ Error LoadPixelData(PreviewReader& reader, BitmapPreview& bitmap, PreviewBuffers
   const std::size_t bufferSize = truecolor ? TruecolorBufferSize(pixelDataLength, bitmap.Width, bitmap.Height)
                                  : inPlace ? std::max(pixelDataLength, canvasSize)
                                            : pixelDataLength;
-  std::uint8_t* pixels = buffers.PixelData.Allocate(bufferSize);
+  // Truecolor data that ends before the canvas does leaves the canvas's pixels past it not drawn: a zeroed block
+  // has them 0 already, and its pages that the data does not reach are never written.
+  const bool zeroed = truecolor && pixelDataLength < canvasSize;
+  std::uint8_t* pixels = zeroed ? buffers.PixelData.AllocateZeroed(bufferSize) : buffers.PixelData.Allocate(bufferSize);
   if (pixels == nullptr) return CheckedOperation(kErrorOutOfMemory, kReadPixelData);
   DWG2SLD_TRY(reader.Read(pixels, pixelDataLength, kReadPixelData));
   bitmap.PixelData = pixels;

@@ -25,7 +25,8 @@ bool IsTruecolor(const BitmapPreview& bitmap);
 // Reads PixelDataLength bytes from right after the palette into memory and gets the canvas ready: uncompressed
 // rows are decoded in place, each row moving to its canvas place at or before where it was read, so the pixel
 // data's buffer is the canvas too; run-length data gets a canvas of its own; truecolor data gets room in its own
-// buffer for the decoding. Sets the bitmap's PixelData and *canvas.
+// buffer for the decoding, 0 past the data when the data is shorter than the canvas. Sets the bitmap's PixelData
+// and *canvas.
 Error LoadPixelData(PreviewReader& reader, BitmapPreview& bitmap, PreviewBuffers& buffers, std::uint8_t** canvas);
 
 }  // namespace dwg2sld

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/byte_order.h"
-#include "preview/bitmap_header.h"
 #include "preview/color_numbers.h"
 #include "preview/palette.h"
 
@@ -27,8 +26,6 @@ constexpr std::uint32_t kMaxUint31 = 0x7FFFFFFF;  // the largest chunk length an
 constexpr std::uint8_t kAncillaryBit = 0x20;      // in a chunk type's first letter: clear for a critical chunk
 constexpr std::size_t kRgbSize = 3;               // a PLTE entry: red, green, blue
 constexpr std::uint8_t kLeastDrawnAlpha = 128;    // pixels and palette entries less opaque than this are not drawn
-constexpr std::size_t kLargestChunk =
-    kMaxPictureDataSize;  // the largest PNG entry: libpng refuses no chunk by its size
 
 constexpr std::uint32_t ChunkType(const char (&name)[5]) {
   return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16) |

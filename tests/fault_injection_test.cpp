@@ -131,6 +131,20 @@ Bytes TruecolorDrawing() {
   return fixtures::DrawingWithBitmap(bitmap, "AC1018");
 }
 
+// A later drawing's 24-bit preview of 400 x 300 pixels whose data ends in its fourth row: the decoding's block is
+// taken zeroed, and the run extraction takes its working memory from the platform.
+Bytes ShortTruecolorDrawing() {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = 400;
+  bitmap.Height = 300;
+  bitmap.BitCount = 24;
+  std::vector<std::vector<fixtures::Rgb>> rows(4, std::vector<fixtures::Rgb>(400, fixtures::Rgb{255, 255, 255}));
+  for (std::size_t x = 0; x < 400; x += 7) rows[x % 4][x] = fixtures::Rgb{0, 0, 255};
+  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
+  bitmap.Pixels.resize(bitmap.Pixels.size() - 500);
+  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
+}
+
 // A later drawing's 8-bit preview of 320 x 240 pixels, lines on blank: more than a classic preview may have, so
 // that the run extraction takes its working memory from the platform.
 Bytes LargeDrawing() {
@@ -178,6 +192,7 @@ std::vector<Fixture> Fixtures() {
       {"bit_count_4_older_slide", fixtures::DrawingWithBitmap(fourBits), OlderSlide()},
       {"house_over_a_drawing", fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)},
       {"truecolor_all_releases", TruecolorDrawing(), std::nullopt, {"--all-releases"}},
+      {"short_truecolor_all_releases", ShortTruecolorDrawing(), std::nullopt, {"--all-releases"}},
       {"large_preview_all_releases", LargeDrawing(), OlderSlide(), {"--all-releases"}},
       {"two_bitmaps_all_releases", TwoBitmapDrawing(), std::nullopt, {"--all-releases"}},
       {"bit_count_4_blank_all_releases", fixtures::DrawingWithBitmap(fourBits), std::nullopt, {"--all-releases"}},
@@ -344,6 +359,7 @@ TEST(FaultInjectionFixtures, ReachTheirPaths) {
       {0, "R14 8x6\r\n", 0},
       {5, "HOUSE.DWG\r\nslide HOUSE.sld is a drawing\r\n", 0},
       {0, "R2004 8x6\r\n", 3},
+      {0, "R2004 400x300\r\n", -1},
       {0, "R2010 320x240\r\n", -1},
       {0, "R2007 8x6\r\n", 3},
       {0, "R14 8x6\r\n", 2},

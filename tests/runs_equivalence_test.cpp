@@ -338,6 +338,22 @@ TEST(RunsEquivalence, LargeCanvases) {
   }
 }
 
+// A picture whose data ends early leaves its canvas blank below: large canvases drawn in their first pixels only,
+// none, one, less than a row, a whole row, some rows and some pixels, a block of the blank count and one more.
+TEST(RunsEquivalence, LargeCanvasesBlankBelowTheirFirstPixels) {
+  CanvasMaker maker(31337);
+  const std::int32_t drawnPixels[] = {0, 1, 300, 700, 3 * 700 + 5, 4080, 4081, 40 * 700};
+  for (const char* kind : {"noise", "columns", "drawing"}) {
+    for (const std::int32_t drawn : drawnPixels) {
+      Canvas canvas = maker.Make(kind, 700, 500);
+      std::fill(canvas.Pixels.begin() + drawn, canvas.Pixels.end(), std::uint8_t{0});
+      canvas.Kind += " in its first " + std::to_string(drawn) + " pixels";
+      ExpectSameRuns(canvas);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Without its working memory the extraction of a large canvas stops before it hands on any run.
 TEST(RunsEquivalence, LargeCanvasWithoutMemory) {
   CanvasMaker maker(5);

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/memory_platform.h"
-#include "preview/decode_truecolor.h"
 #include "preview/color_numbers.h"
+#include "preview/decode_truecolor.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/slide_check.h"
 
@@ -63,7 +64,7 @@ std::vector<Bytes> DecodeBitmap(const Bytes& bitmap, std::size_t cut) {
   const auto bitCount = static_cast<std::uint16_t>(Le(bitmap, 14, 2));
   const std::size_t length = bitmap.size() - pixelsAt - cut;
   MemoryPlatform platform;
-  auto* buffer = static_cast<std::uint8_t*>(platform.Allocate(TruecolorBufferSize(length, width, height)));
+  auto* buffer = static_cast<std::uint8_t*>(platform.AllocateZeroed(TruecolorBufferSize(length, width, height)));
   std::memcpy(buffer, bitmap.data() + pixelsAt, length);
   EXPECT_EQ(DecodeTruecolor(platform, buffer, length, width, height, bitCount, {}).Number, kErrorNone);
   std::vector<Bytes> rows;
@@ -149,6 +150,69 @@ INSTANTIATE_TEST_SUITE_P(
                       {kRed, kRed, kRed, kRed}},
         TruecolorCase{"a picture of one colour is all background", 32, {{kRed, kRed}, {kRed, kRed}}, {{0, 0}, {0, 0}}}),
     [](const ::testing::TestParamInfo<TruecolorCase>& info) { return TestName(info.param.Name); });
+
+// A picture that declares many pixels and brings the data of few: its slide is that of the whole picture with
+// every missing pixel in the background colour, as the missing pixels are neither drawn nor counted.
+struct ShortDataCase {
+  std::string Name;
+  std::uint16_t BitCount;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::size_t Length;  // bytes of pixel data brought
+};
+
+void PrintTo(const ShortDataCase& c, std::ostream* out) { *out << c.Name; }
+
+class ShortDataTest : public ::testing::TestWithParam<ShortDataCase> {};
+
+TEST_P(ShortDataTest, GivesTheSlideOfThePictureWithTheMissingPixelsInTheBackground) {
+  const ShortDataCase& c = GetParam();
+  const auto width = static_cast<std::size_t>(c.Width);
+  const std::size_t bytesPerPixel = c.BitCount / 8u;
+  const std::size_t rowBytes = (width * bytesPerPixel + 3) / 4 * 4;
+  // The pixels whose bytes the data holds are white, every fourth one red or blue, and the last one green; the
+  // others white.
+  std::vector<std::vector<Rgb>> rows(static_cast<std::size_t>(c.Height), std::vector<Rgb>(width, kWhite));
+  std::size_t present = 0;
+  Rgb* last = nullptr;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t column = 0; column < width && r * rowBytes + (column + 1) * bytesPerPixel <= c.Length;
+         ++column, ++present) {
+      last = &rows[r][column];
+      if (present % 4 == 1) *last = present % 8 == 1 ? kRed : kBlue;
+    }
+  if (last != nullptr) *last = kGreen;
+  BitmapSpec whole;
+  whole.Width = c.Width;
+  whole.Height = c.Height;
+  whole.BitCount = c.BitCount;
+  whole.Pixels = fixtures::TruecolorPixels(rows, c.BitCount);
+  BitmapSpec cut = whole;
+  cut.Pixels.resize(c.Length);
+
+  const std::vector<std::string> options = {"--all-releases"};
+  const fixtures::Conversion expected =
+      fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(whole, "AC1018"), std::nullopt, options);
+  const fixtures::Conversion got =
+      fixtures::ConvertInMemory(fixtures::DrawingWithBitmap(cut, "AC1018"), std::nullopt, options);
+  ASSERT_EQ(got.Status, 0);
+  ASSERT_TRUE(got.Slide.has_value() && expected.Slide.has_value());
+  EXPECT_EQ(got.Console, expected.Console);
+  EXPECT_TRUE(*got.Slide == *expected.Slide) << "the slides differ";
+  EXPECT_TRUE(fixtures::SlideShowsBitmap(*got.Slide, fixtures::BuildBitmap(cut), true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ShortDataTest,
+    ::testing::Values(
+        ShortDataCase{"32 bits, 2560 x 2560 declared, 100 bytes: 25 pixels of row 1", 32, 2560, 2560, 100},
+        ShortDataCase{"24 bits, 2560 x 2560 declared, 101 bytes: 33 pixels and two bytes of one more", 24, 2560, 2560,
+                      101},
+        ShortDataCase{"24 bits, the data ends in the pad bytes of row 2: row 3 is missing", 24, 1001, 3, 6007},
+        ShortDataCase{"32 bits, half the rows of a large picture, the last one cut short", 32, 400, 300,
+                      150 * 1600 + 4 * 123 + 3},
+        ShortDataCase{"24 bits, 2560 x 2560 declared, not one pixel whole: nothing drawn", 24, 2560, 2560, 2}),
+    [](const ::testing::TestParamInfo<ShortDataCase>& info) { return TestName(info.param.Name); });
 
 // The plain rule: a sorted copy gives each value's count, every other pixel its nearest number by a search of the
 // whole table.

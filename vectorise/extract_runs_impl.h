@@ -11,7 +11,8 @@
 // - Singles: at threshold 0 every pixel left is a run of its own, and the sink takes a whole row at once.
 // - Stretch lists, for mostly blank canvases (a quarter of the pixels drawn at most, sixteen wide or more): the
 //   runs of two pixels or more of every row and column are listed once; the passes above 0 go over the lists,
-//   and the last one over the drawn pixels, sixty-four blank ones passed at a time.
+//   and the last one over the drawn pixels, sixty-four blank ones passed at a time. On a large canvas the count
+//   that finds it mostly blank also finds its last drawn row, and nothing below that row is read again.
 // What each of these buys, in instructions, and how that is measured: bench/NOTES.md.
 //
 // Bounds. Canvases of up to 6,553,600 pixels (2560 x 2560). The lists and the bands keep positions, lengths and
@@ -651,23 +652,34 @@ std::int32_t LaneSum(Lanes lanes) {
 #endif
 }
 
-// How many of the n pixels at p are other than 0 when at most a quarter of them are, else -1. The blank ones are
-// counted a block at a time, and the count stops once too few of them are left to come.
-std::int32_t NonZeroIfMostlyBlank(const std::uint8_t* p, std::int32_t n) {
+// How many of the n pixels at p are other than 0 when at most a quarter of them are, else -1; then, when drawnEnd
+// is given, every pixel from *drawnEnd on is 0. The blank ones are counted a block at a time, and the count stops
+// once too few of them are left to come.
+std::int32_t NonZeroIfMostlyBlank(const std::uint8_t* p, std::int32_t n, std::int32_t* drawnEnd = nullptr) {
   const std::int32_t needed = n - n / 4;
   // Sixteen counts of blank pixels, one a lane, each counted up to 255 at most before they are added up.
   constexpr std::int32_t kBlockSteps = 255;
   std::int32_t blank = 0;
+  std::int32_t drawn = 0;  // the end of the last block counted that holds a pixel other than 0
   std::int32_t i = 0;
   while (n - i >= kBandWidth) {
     const std::int32_t steps = std::min(kBlockSteps, (n - i) / kBandWidth);
     Lanes counts{};
     for (const std::uint8_t* const end = p + i + steps * kBandWidth; p + i != end; i += kBandWidth)
       counts -= reinterpret_cast<Lanes>(LoadLanes(p + i) == Lanes{});
-    blank += LaneSum(counts);
+    const std::int32_t blockBlank = LaneSum(counts);
+    blank += blockBlank;
+    if (blockBlank != steps * kBandWidth) drawn = i;
     if (blank + (n - i) < needed) return -1;
   }
-  for (; i < n; ++i) blank += p[i] == 0 ? 1 : 0;
+  for (; i < n; ++i) {
+    if (p[i] == 0) {
+      ++blank;
+    } else {
+      drawn = i + 1;
+    }
+  }
+  if (drawnEnd != nullptr) *drawnEnd = drawn;
   return blank >= needed ? n - blank : -1;
 }
 
@@ -677,15 +689,15 @@ constexpr std::size_t kSmallListRoom = 16 * 1024;   // bytes of stack for the li
 constexpr std::size_t kLargeListRoom = 192 * 1024;  // and for those of any other that is swept by its stretches
 
 // The nine passes over the stretches of a canvas at least a band wide, its sides at most 65535, with the room
-// for the lists; kNoRoom, with the canvas untouched, when its stretches do not fit.
+// for the lists; kNoRoom, with the canvas untouched, when its stretches do not fit. The rows after the first
+// drawnRows are all 0: they hold no stretch, and they are not read.
 template <class Sink>
-Listing ExtractListed(const CanvasView& canvas, Sink& sink, Room room, Error* error) {
+Listing ExtractListed(const CanvasView& canvas, Sink& sink, Room room, std::int32_t drawnRows, Error* error) {
   const auto height = static_cast<std::size_t>(canvas.Height);
   const BandScratch scratch{room.TakeBottom<std::uint32_t>(height), room.TakeBottom<std::uint8_t>(height * kBandWidth)};
   if (scratch.Ends == nullptr || scratch.Lengths == nullptr) return Listing::kNoRoom;
   Extraction<Sink> state{
-      sink, canvas.Pixels, canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY, nullptr, nullptr, 0,
-      0,    nullptr};
+      sink, canvas.Pixels, canvas.Width, drawnRows, canvas.OffsetX, canvas.OffsetY, nullptr, nullptr, 0, 0, nullptr};
   StretchList rows = StartList(room);
   if (!ListRowStretches(state, rows)) return Listing::kNoRoom;
   FinishList(room, rows);
@@ -709,7 +721,7 @@ Listing ExtractListed(const CanvasView& canvas, Sink& sink, Room room, Error* er
 template <std::size_t kRoomBytes, class Sink>
 [[gnu::noinline]] Listing ExtractListedOnStack(const CanvasView& canvas, Sink& sink, Error* error) {
   alignas(16) std::uint8_t bytes[kRoomBytes];
-  return ExtractListed(canvas, sink, Room(bytes, bytes + kRoomBytes), error);
+  return ExtractListed(canvas, sink, Room(bytes, bytes + kRoomBytes), canvas.Height, error);
 }
 
 // Bytes of room that the lists of a canvas with nonZero pixels other than 0 need at most, with the scratch of
@@ -772,14 +784,18 @@ template <class Sink>
   const Error outOfMemory = CheckedOperation(kErrorOutOfMemory, kExtractRunsMemory);
   const bool sixteenBit = canvas.Width <= kMaxLinePixels && canvas.Height <= kMaxLinePixels;
   if (canvas.Width >= kBandWidth && sixteenBit) {
-    const std::int32_t nonZero = NonZeroIfMostlyBlank(canvas.Pixels, canvas.Width * canvas.Height);
+    std::int32_t drawnEnd = 0;
+    const std::int32_t nonZero = NonZeroIfMostlyBlank(canvas.Pixels, canvas.Width * canvas.Height, &drawnEnd);
     if (nonZero >= 0) {
       const std::size_t size = ListRoomFor(canvas, nonZero);
       const WorkingMemory memory(platform, size);
       if (memory.Bytes() == nullptr) return outOfMemory;
+      // A picture whose data ends early is blank below it: the listing stops at the last row drawn.
+      const std::int32_t drawnRows = std::max(1, (drawnEnd + canvas.Width - 1) / canvas.Width);
       Error error;
       // The room holds the most stretches the canvas can have: the listing always fits.
-      if (ExtractListed(canvas, sink, Room(memory.Bytes(), memory.Bytes() + size), &error) == Listing::kSwept)
+      if (ExtractListed(canvas, sink, Room(memory.Bytes(), memory.Bytes() + size), drawnRows, &error) ==
+          Listing::kSwept)
         return error;
     }
   }

@@ -130,6 +130,12 @@ std::uint8_t NearestColorNumber(Rgb color) {
 }
 
 bool FramePicture(std::int64_t width, std::int64_t height, Picture* picture) {
+  if (!FrameSides(width, height, picture)) return false;
+  picture->Canvas.assign(static_cast<std::size_t>(width * height), 0);
+  return true;
+}
+
+bool FrameSides(std::int64_t width, std::int64_t height, Picture* picture) {
   std::int64_t paddedWidth = width;
   std::int64_t paddedHeight = width * 3 / 4;
   if (paddedHeight < height) {
@@ -143,7 +149,6 @@ bool FramePicture(std::int64_t width, std::int64_t height, Picture* picture) {
   picture->PaddedHeight = static_cast<int>(paddedHeight);
   picture->OffsetX = static_cast<int>((paddedWidth - width) / 2);
   picture->OffsetY = static_cast<int>((paddedHeight - height) / 2);
-  picture->Canvas.assign(static_cast<std::size_t>(width * height), 0);
   return true;
 }
 
@@ -160,12 +165,15 @@ void MapTrueColorsPlainly(const std::vector<std::int64_t>& values, Picture* pict
       background = value;
     }
   }
+  // Each value's colour number, searched for once: a picture holds many pixels of few values.
+  std::map<std::int64_t, std::uint8_t> numbers;
+  for (const auto& [value, count] : counts)
+    numbers[value] = NearestColorNumber(Rgb{static_cast<std::uint8_t>(value >> 16),
+                                            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::int64_t value = values[i];
     if (value < 0 || value == background) continue;
-    picture->Canvas[i] =
-        NearestColorNumber(Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                               static_cast<std::uint8_t>(value)});
+    picture->Canvas[i] = numbers.at(value);
   }
 }
 
@@ -336,18 +344,23 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   std::string why;
   const std::optional<Slide> slide = ParseSlide(bytes, &why);
   if (!slide) return ::testing::AssertionFailure() << "slide does not parse: " << why;
+  return SlideShows(*slide, picture);
+}
+
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture) {
+  std::string why;
   const auto highX = static_cast<std::uint16_t>(5 * picture.PaddedWidth - 1);
   const auto highY = static_cast<std::uint16_t>(5 * picture.PaddedHeight - 1);
-  if (slide->HighX != highX || slide->HighY != highY)
-    return ::testing::AssertionFailure() << "extents " << slide->HighX << "x" << slide->HighY << ", expected " << highX
+  if (slide.HighX != highX || slide.HighY != highY)
+    return ::testing::AssertionFailure() << "extents " << slide.HighX << "x" << slide.HighY << ", expected " << highX
                                          << "x" << highY;
   // The ratio of the extents times ten million, truncated; one less is allowed where the quotient is whole.
   const std::int64_t ratio = std::int64_t{picture.PaddedWidth} * 10000000 / picture.PaddedHeight;
   const bool whole = std::int64_t{picture.PaddedWidth} * 10000000 % picture.PaddedHeight == 0;
-  if (slide->AspectRatio != ratio && !(whole && slide->AspectRatio == ratio - 1))
-    return ::testing::AssertionFailure() << "aspect ratio " << slide->AspectRatio << ", expected " << ratio;
+  if (slide.AspectRatio != ratio && !(whole && slide.AspectRatio == ratio - 1))
+    return ::testing::AssertionFailure() << "aspect ratio " << slide.AspectRatio << ", expected " << ratio;
 
-  const std::optional<Raster> raster = RasteriseSlide(*slide, &why);
+  const std::optional<Raster> raster = RasteriseSlide(slide, &why);
   if (!raster) return ::testing::AssertionFailure() << "slide does not rasterise: " << why;
   if (raster->Width != picture.PaddedWidth || raster->Height != picture.PaddedHeight)
     return ::testing::AssertionFailure() << "raster " << raster->Width << "x" << raster->Height;
@@ -374,14 +387,14 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
 
   const std::vector<SlideVector> expected =
       ExpectedVectors(picture.Canvas, picture.Width, picture.Height, picture.OffsetX, picture.OffsetY);
-  const std::size_t common = std::min(expected.size(), slide->Vectors.size());
+  const std::size_t common = std::min(expected.size(), slide.Vectors.size());
   for (std::size_t i = 0; i < common; ++i) {
-    if (slide->Vectors[i] == expected[i]) continue;
-    return ::testing::AssertionFailure() << "vector " << i << " is " << ::testing::PrintToString(slide->Vectors[i])
+    if (slide.Vectors[i] == expected[i]) continue;
+    return ::testing::AssertionFailure() << "vector " << i << " is " << ::testing::PrintToString(slide.Vectors[i])
                                          << ", expected " << ::testing::PrintToString(expected[i]);
   }
-  if (expected.size() != slide->Vectors.size())
-    return ::testing::AssertionFailure() << slide->Vectors.size() << " vectors, expected " << expected.size();
+  if (expected.size() != slide.Vectors.size())
+    return ::testing::AssertionFailure() << slide.Vectors.size() << " vectors, expected " << expected.size();
   return ::testing::AssertionSuccess();
 }
 

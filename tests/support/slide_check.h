@@ -58,6 +58,8 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
 
 // Frames a picture of the sides to 4:3 and gives it a canvas of 0; false when the frame is too large for a slide.
 bool FramePicture(std::int64_t width, std::int64_t height, Picture* picture);
+// FramePicture without the canvas: the sides and the frame alone, for the checks of a frame.
+bool FrameSides(std::int64_t width, std::int64_t height, Picture* picture);
 
 // Colour numbers for 0x00RRGGBB values (-1: missing) by the plainest reading of the background rule: the most
 // common value, the lowest of equally common ones, is not drawn, every other value gets its nearest colour.
@@ -76,6 +78,8 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
 // The slide parses, has the frame's header, rasterises to the picture pixel for pixel with every pixel covered
 // at most once and every end point inside the frame, and holds the vectors of the reference sweep in order.
 ::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture);
+// SlideShows for a slide that has been parsed already.
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture);
 
 // SlideShows for the picture decoded from the bitmap.
 ::testing::AssertionResult SlideShowsBitmap(const Bytes& slide, const Bytes& bitmap, bool allReleases = false);
