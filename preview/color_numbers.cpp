@@ -43,6 +43,26 @@ struct Mode {
   std::uint32_t Count = 0;
 };
 
+// Calls each(value, i) for the count pixels in order, but run(value, i) instead for each block of eight from i on
+// that holds one value throughout: pictures of drawings hold long runs, so a pass over them takes a step for
+// eight of their pixels, and one over noise a comparison of eight pixels more.
+template <class Each, class Run>
+inline void ForEachPixel(const std::uint32_t* pixels, std::size_t count, Each each, Run run) {
+  std::size_t i = 0;
+  for (; count - i >= 8; i += 8) {
+    const std::uint32_t value = pixels[i];
+    const std::uint64_t pair = std::uint64_t{value} << 32 | value;
+    std::uint64_t block[4];
+    std::memcpy(block, pixels + i, sizeof block);
+    if (((block[0] ^ pair) | (block[1] ^ pair) | (block[2] ^ pair) | (block[3] ^ pair)) == 0) {
+      run(value, i);
+    } else {
+      for (std::size_t k = i; k < i + 8; ++k) each(pixels[k], k);
+    }
+  }
+  for (; i < count; ++i) each(pixels[i], i);
+}
+
 // Takes the most frequent of a bucket's colours from its LowCount (the lowest of equally frequent ones), when it
 // beats the mode so far or ties with it at a lower colour; LowCount is left all 0 again.
 void TakeBucketMode(Tables& tables, std::uint32_t bucket, const std::uint16_t* lows, std::size_t size, Mode& mode) {
@@ -63,10 +83,15 @@ void TakeBucketMode(Tables& tables, std::uint32_t bucket, const std::uint16_t* l
 
 // Counts one bucket's colours in a pass over all pixels and takes their mode.
 void CountOwnBucket(Tables& tables, const std::uint32_t* pixels, std::size_t count, std::uint32_t bucket, Mode& mode) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t value = pixels[i];
-    if ((value >> kBucketShift) == bucket) ++tables.LowCount[value & kLowMask];  // kNotDrawn's bucket is beyond all
-  }
+  // kNotDrawn's bucket is beyond all.
+  ForEachPixel(
+      pixels, count,
+      [&tables, bucket](std::uint32_t value, std::size_t) {
+        if ((value >> kBucketShift) == bucket) ++tables.LowCount[value & kLowMask];
+      },
+      [&tables, bucket](std::uint32_t value, std::size_t) {
+        if ((value >> kBucketShift) == bucket) tables.LowCount[value & kLowMask] += 8;
+      });
   std::uint32_t bestLow = 0;
   std::uint32_t bestCount = 0;
   for (std::uint32_t low = 0; low < kLowValues; ++low) {
@@ -118,10 +143,14 @@ bool FindBackground(Platform& platform, Tables& tables, const std::uint32_t* pix
                     std::size_t total, std::uint32_t* background) {
   std::memset(tables.BucketCount, 0, sizeof tables.BucketCount);
   std::memset(tables.LowCount, 0, sizeof tables.LowCount);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t value = pixels[i];
-    if (value <= kLargestColor) ++tables.BucketCount[value >> kBucketShift];
-  }
+  ForEachPixel(
+      pixels, count,
+      [&tables](std::uint32_t value, std::size_t) {
+        if (value <= kLargestColor) ++tables.BucketCount[value >> kBucketShift];
+      },
+      [&tables](std::uint32_t value, std::size_t) {
+        if (value <= kLargestColor) tables.BucketCount[value >> kBucketShift] += 8;
+      });
   for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) tables.Order[bucket] = static_cast<std::uint16_t>(bucket);
   std::sort(std::begin(tables.Order), std::end(tables.Order), [&tables](std::uint16_t a, std::uint16_t b) {
     return tables.BucketCount[a] > tables.BucketCount[b] || (tables.BucketCount[a] == tables.BucketCount[b] && a < b);
@@ -220,21 +249,24 @@ Error MapTrueColors(Platform& platform, const std::uint32_t* pixels, std::size_t
     platform.Release(tables);
     return exhausted;
   }
-  // Pixel i is read before colour number i is stored, and that store reaches no pixel after i, so the colour
-  // numbers may overwrite the pixels.
+  // Pixel i is read before colour number i is stored, and that store reaches no pixel after i (colour number i
+  // lies in pixel i / 4), so the colour numbers may overwrite the pixels. Runs of one colour, as drawings have, are
+  // looked up once.
   std::uint32_t lastValue = kNotDrawn;
   std::uint8_t lastNumber = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t value = pixels[i];
-    if (value != lastValue) {  // runs of one colour, as drawings have, are looked up once
+  auto numberOf = [&lastValue, &lastNumber, background](std::uint32_t value) {
+    if (value != lastValue) {
       lastValue = value;
       lastNumber = value > kLargestColor || value == background
                        ? 0
                        : NearestColorNumber(static_cast<std::uint8_t>(value >> 16),
                                             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value));
     }
-    colorNumbers[i] = lastNumber;
-  }
+    return lastNumber;
+  };
+  ForEachPixel(
+      pixels, count, [&](std::uint32_t value, std::size_t i) { colorNumbers[i] = numberOf(value); },
+      [&](std::uint32_t value, std::size_t i) { std::memset(colorNumbers + i, numberOf(value), 8); });
   platform.Release(tables);
   return kOk;
 }
