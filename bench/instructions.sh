@@ -57,7 +57,7 @@ done
 
 echo
 echo "The same for drawings of later releases converted with --all-releases: png_lines is an 852 x 448 palette PNG"
-echo "line drawing; the whole conversion includes the PNG decoding (libpng and zlib)."
+echo "line drawing; the whole conversion includes the PNG decoding (zlib and libdeflate)."
 printf "$header" drawing pixels vectors ref fast ref/px px ratio own_ref own_fast ratio extr_ref extr_fast ratio
 conversion_row png_lines
 
