@@ -31,15 +31,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/probe" "$work/drawings"
 
-# The sizes of the calls named (read or write) on the file whose name matches, comma-separated, from calls.log
-# (as bench/compare.sh takes them).
-sizes() {
-  awk -v name="$1" -v call="$2" '
-    $0 ~ "^openat\\(.*\"" name { fd = $NF }
-    $0 ~ "^" call "\\(" { split($0, a, /[(,]/); if (a[2] == fd) { list = list sep $NF; sep = "," } }
-    /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
-    END { print list }' calls.log
-}
+# sizes NAME CALL: the sizes of the calls on the file named, from calls.log.
+. bench/call_sizes.sh
 
 # Each real drawing's reads and writes: one line "FILE READS WRITES".
 for drawing in "$corpus_path"/*.dwg; do

@@ -42,14 +42,8 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) /
 # The middle half of a program's times: how far its median can be trusted.
 quartiles() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f-%.1fus", v[int(NR / 4) + 1] * 1e6, v[int(NR * 3 / 4)] * 1e6 }'; }
 
-# The sizes of the calls named (read or write) on the file whose name matches, comma-separated, from calls.log.
-sizes() {
-  awk -v name="$1" -v call="$2" '
-    $0 ~ "^openat\\(.*\"" name { fd = $NF }
-    $0 ~ "^" call "\\(" { split($0, a, /[(,]/); if (a[2] == fd) { list = list sep $NF; sep = "," } }
-    /^close\(/ { split($0, a, /[()]/); if (a[2] == fd) fd = -1 }
-    END { print list }' calls.log
-}
+# sizes NAME CALL: the sizes of the calls on the file named, from calls.log.
+. bench/call_sizes.sh
 
 printf '%-34s %6s %7s | %10s %10s %6s | %10s %6s | %8s %8s %8s' drawing read written dwg2sld floor ratio \
   sequence ratio rss_prog rss_flr rss_diff
