@@ -24,13 +24,15 @@ void DecodeUncompressed(const BitmapPreview& bitmap, std::uint8_t* const canvas,
   std::int64_t written = 0;  // canvas bytes set so far
   for (std::int64_t row = 0; row < height; ++row) {
     const std::int64_t rowStart = row * rowBytes;
-    if (rowStart >= length) break;  // data shorter than the picture: the rest is 0
+    if (rowStart >= length) break;  // data shorter than the picture: the rest is palette index 0
     const std::int64_t count = std::min(width, length - rowStart);
     const std::uint8_t* source = pixelData + rowStart;
     MapIndexRow(source, count, numbers, canvas + row * width);
     written = row * width + count;
   }
-  std::memset(canvas + written, 0, static_cast<std::size_t>(width * height - written));
+  // Pixels the data does not reach hold index 0, as the bitmap format leaves them: never drawn in the classic
+  // mapping, drawn as index 0's colour by the background rule when that colour is not the background.
+  std::memset(canvas + written, numbers[0], static_cast<std::size_t>(width * height - written));
 }
 
 // Sets the pixels from byte index start on, count of them, ignoring any outside the canvas.

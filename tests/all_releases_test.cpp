@@ -291,6 +291,24 @@ TEST(AllReleases, PaletteBitmapsTakeTheColourOfMostPixelsAsBackground) {
   ASSERT_EQ(run.Status, 0);
   EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3),
             (std::vector<Bytes>{{0, 0, 0, 0}, {0, 0, 0, 0}, {kWhite, kWhite, 0, 0}}));
+
+  // Uncompressed data that ends early leaves the pixels it does not reach index 0 too: counted, and here drawn,
+  // since white holds more pixels than they do. Without the option they are not drawn, as index 0 never is.
+  fixtures::BitmapSpec cut;
+  cut.Width = 4;
+  cut.Height = 3;
+  cut.Palette = palette;
+  cut.Pixels = {1, 1, 3, 1, 3, 1, 1};  // row 1 whole, three pixels of row 2
+  const std::vector<Bytes> cutLater = {{0, 0, 0, 0}, {0, 0, 0, kBlue}, {kBlue, kBlue, kBlue, kBlue}};
+  const std::vector<Bytes> cutClassic = {{kWhite, kWhite, kWhite, kWhite}, {kWhite, kWhite, kWhite, 0}, {0, 0, 0, 0}};
+  for (const bool later : {true, false}) {
+    Outcome cutRun;
+    RunOn(cutRun,
+          later ? std::vector<std::string>{"--all-releases", "drawing.dwg"} : std::vector<std::string>{"drawing.dwg"},
+          fixtures::DrawingWithBitmap(cut, "AC1015"));
+    ASSERT_EQ(cutRun.Status, 0);
+    EXPECT_EQ(DrawnRows(cutRun.Platform.Files["DRAWING.sld"].Bytes, 4, 3), later ? cutLater : cutClassic) << later;
+  }
 }
 
 }  // namespace
