@@ -188,7 +188,6 @@ constexpr std::size_t kInflateStep = 4096;  // room for the inflated bytes of on
 // data, with exactly the filtered image's size, no byte more or less.
 struct ImageStream {
   z_stream Stream{};
-  bool Started = false;  // inflateInit succeeded: inflateEnd is owed
   const std::uint8_t* Data = nullptr;
   std::size_t NextChunk = 0;  // the next IDAT chunk whose data the stream has not had yet
   // The data of the last IDAT chunks that held any, the latest last: the stream's last four bytes, its Adler-32,
@@ -205,6 +204,7 @@ struct ImageStream {
   std::size_t End = 0;
 };
 
+// Starts the inflate of the image data: true when it started (inflateEnd is owed), else false with State saying why.
 bool StartStream(Platform& platform, const std::uint8_t* data, const PngChunkList& chunks, std::uint64_t expected,
                  ImageStream* image) {
   image->Stream.zalloc = AllocateForZlib;
@@ -214,11 +214,13 @@ bool StartStream(Platform& platform, const std::uint8_t* data, const PngChunkLis
   image->NextChunk = chunks.FirstImageData;
   image->Expected = expected;
   const int init = inflateInit(&image->Stream);
-  image->Started = init == Z_OK;
-  if (init != Z_OK) image->State = init == Z_MEM_ERROR ? StreamState::OutOfMemory : StreamState::Faulty;
+  if (init != Z_OK) {
+    image->State = init == Z_MEM_ERROR ? StreamState::OutOfMemory : StreamState::Faulty;
+    return false;
+  }
   // zlib's own Adler-32 takes ten times the instructions of libdeflate's; zlib still reads the four bytes.
-  if (image->Started) inflateValidate(&image->Stream, 0);
-  return image->Started;
+  inflateValidate(&image->Stream, 0);
+  return true;
 }
 
 bool NextIsImageData(const ImageStream& image) { return LoadBe32U(image.Data + image.NextChunk + 4) == kIdat; }
@@ -235,7 +237,8 @@ std::uint32_t StoredAdler(const ImageStream& image) {
   return value;
 }
 
-// Inflates into out until some bytes come (true) or the stream ends or fails (false; State says which).
+// Inflates into out until some bytes come (true) or the stream ends or fails (false; State says which). What came
+// ends at Stream.next_out, even when nothing did.
 bool Inflate(ImageStream* image, std::uint8_t* out, std::size_t room) {
   z_stream& stream = image->Stream;
   stream.next_out = out;
@@ -282,8 +285,8 @@ bool Inflate(ImageStream* image, std::uint8_t* out, std::size_t room) {
   }
 }
 
-// The next size inflated bytes, the size bytes taken just before them (keep of them) left where they are; null
-// when the stream ends or fails first.
+// The next size inflated bytes, with the keep bytes taken just before them (the row above) still right before
+// them in the window; null when the stream ends or fails first.
 std::uint8_t* TakeBytes(ImageStream* image, std::size_t size, std::size_t keep) {
   if (image->End - image->Start < size) {
     const std::size_t from = image->Start - keep;
