@@ -11,6 +11,7 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/slide_check.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 using fixtures::Bytes;
 using Call = MemoryPlatform::Call;
-using Files = std::map<std::string, Bytes>;
+using fixtures::Files;
 
 const std::string kOnlyOneMode = "only one of --batch, --library, --list and --remove may be given";
 constexpr char kHouseLine[] = "R14 40x30\r\n";
@@ -57,25 +58,8 @@ Bytes TruecolorDrawing() {
 // A small library holding the blank slide as OLD.
 Bytes SmallLibrary() { return fixtures::BuildLibrary({{"OLD", fixtures::kBlankSlide}}); }
 
-void AddFiles(MemoryPlatform& memory, const Files& files) {
-  for (const auto& [name, bytes] : files) memory.AddFile(name, bytes);
-}
-
-// The console text of each WriteConsole call of a run, in order.
-std::vector<std::string> ConsoleWrites(MemoryPlatform& memory, const std::vector<std::string>& arguments, int* status) {
-  std::vector<std::size_t> starts;
-  memory.BeforeCall = [&](Call call) {
-    if (call == Call::WriteConsole) starts.push_back(memory.Console.size());
-  };
-  *status = RunConverter(memory, arguments);
-  memory.BeforeCall = nullptr;
-  std::vector<std::string> writes;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : memory.Console.size();
-    writes.push_back(memory.Console.substr(starts[i], end - starts[i]));
-  }
-  return writes;
-}
+using fixtures::AddFiles;
+using fixtures::ConsoleWrites;
 
 std::string HelpText() {
   MemoryPlatform memory;

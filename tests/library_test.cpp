@@ -12,6 +12,7 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/slide_check.h"
 
@@ -22,7 +23,7 @@ using fixtures::BuildLibrary;
 using fixtures::Bytes;
 using fixtures::LibraryMember;
 using Call = MemoryPlatform::Call;
-using Files = std::map<std::string, Bytes>;
+using fixtures::Files;
 using Members = std::vector<LibraryMember>;
 
 constexpr char kLibrary[] = "icons.slb";
@@ -101,25 +102,8 @@ Bytes ForeignSlide() {
   return slide;
 }
 
-void AddFiles(MemoryPlatform& memory, const Files& files) {
-  for (const auto& [name, bytes] : files) memory.AddFile(name, bytes);
-}
-
-// The console text of each WriteConsole call of a run, in order.
-std::vector<std::string> ConsoleWrites(MemoryPlatform& memory, const std::vector<std::string>& arguments, int* status) {
-  std::vector<std::size_t> starts;
-  memory.BeforeCall = [&](Call call) {
-    if (call == Call::WriteConsole) starts.push_back(memory.Console.size());
-  };
-  *status = RunConverter(memory, arguments);
-  memory.BeforeCall = nullptr;
-  std::vector<std::string> writes;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : memory.Console.size();
-    writes.push_back(memory.Console.substr(starts[i], end - starts[i]));
-  }
-  return writes;
-}
+using fixtures::AddFiles;
+using fixtures::ConsoleWrites;
 
 std::vector<std::string> Names(const MemoryPlatform& memory) {
   std::vector<std::string> names;

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <limits>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/memory_platform.h"
 #include "slide/slide_library.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/library_check.h"
 #include "tests/support/process_harness.h"
 #include "tests/support/slide_check.h"
 
@@ -539,26 +539,6 @@ TEST(LibrarySlideName, TakesTheLastComponentWithoutItsLastDot) {
   for (const auto& [argument, name] : cases) EXPECT_EQ(LibrarySlideName(argument), name) << argument;
 }
 
-bool HaveSldtoppm() { return std::system("command -v sldtoppm >/dev/null 2>&1") == 0; }
-
-// The names sldtoppm lists for a library, from its listing on standard error.
-std::vector<std::string> ListedNames(const std::string& listing) {
-  std::vector<std::string> names;
-  std::istringstream lines(listing);
-  bool listed = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Slides in library") != std::string::npos) {
-      listed = true;
-      continue;
-    }
-    const std::size_t colon = line.find(':');
-    if (!listed || colon == std::string::npos) continue;
-    const std::size_t name = line.find_first_not_of(' ', colon + 1);
-    if (name != std::string::npos) names.push_back(line.substr(name));
-  }
-  return names;
-}
-
 class LibraryRoundTrip : public fixtures::FolderTest {
  protected:
   // Runs a shell command with the folder as its working folder; its status.
@@ -587,11 +567,12 @@ TEST_F(LibraryRoundTrip, SldtoppmReadsTheLibrary) {
     EXPECT_EQ(Bytes(start, start + entries[i].Size), slides[i].second) << slides[i].first;
   }
 
-  if (!HaveSldtoppm()) GTEST_SKIP() << "sldtoppm (netpbm) is not installed: the library is not read back by it";
+  if (!fixtures::HaveSldtoppm())
+    GTEST_SKIP() << "sldtoppm (netpbm) is not installed: the library is not read back by it";
   Write("TEST.slb", library);
   ASSERT_EQ(Shell("sldtoppm -dir TEST.slb >/dev/null 2>listing.txt"), 0);
   const Bytes listing = Read("listing.txt");
-  EXPECT_EQ(ListedNames(std::string(listing.begin(), listing.end())),
+  EXPECT_EQ(fixtures::ListedNames(std::string(listing.begin(), listing.end())),
             (std::vector<std::string>{"HOUSE", "BLANK", longest}));
   for (const auto& [name, bytes] : slides) {
     SCOPED_TRACE(name);

@@ -30,6 +30,10 @@ int Shell(const fs::path& folder, const std::string& command) {
   return std::system(("cd '" + folder.string() + "' && " + command).c_str());
 }
 
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
 // The names of sldtoppm's listing on standard error, after its "Slides in library" line.
 std::vector<std::string> ListedNames(const std::string& listing) {
   std::vector<std::string> names;
@@ -47,10 +51,6 @@ std::vector<std::string> ListedNames(const std::string& listing) {
   }
   return names;
 }
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-}  // namespace
 
 bool operator==(const LibraryMember& a, const LibraryMember& b) { return a.Name == b.Name && a.Slide == b.Slide; }
 

@@ -30,6 +30,9 @@ Bytes BuildLibrary(const std::vector<LibraryMember>& members);
 // bytes are not such a library.
 std::optional<std::vector<LibraryMember>> ReadLibrary(const Bytes& library, std::string* why);
 
+// The names of sldtoppm's listing on standard error, after its "Slides in library" line.
+std::vector<std::string> ListedNames(const std::string& listing);
+
 // Whether netpbm's sldtoppm can be run.
 bool HaveSldtoppm();
 
