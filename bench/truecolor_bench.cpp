@@ -11,8 +11,8 @@
 
 #include "bench/counting_platform.h"
 #include "platform/memory_platform.h"
-#include "preview/decode_truecolor.h"
 #include "preview/color_numbers.h"
+#include "preview/decode_truecolor.h"
 #include "tests/support/drawing_builder.h"
 
 namespace {

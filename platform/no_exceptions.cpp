@@ -1,9 +1,27 @@
-// The program's failures travel as error numbers, and it throws no exceptions. These replace the C++ runtime's
-// exception allocation, so that the runtime's emergency pool for exceptions, which it would allocate before
-// main, is left out of the program; should anything throw after all, the run ends at once. The same holds for
-// the standard library's throws that the program's containers name and for the runtime's terminate handler: with
-// them replaced, the exception classes, their strings and the demangler that the runtime's own would print with are
-// not linked.
+// Keeps C++ exceptions out of the static program: the runtime's exception allocation and throws end the run at once.
+//
+// The program's failures travel as error numbers and it throws no exceptions. Replacing the runtime's exception
+// allocation leaves out the emergency pool for exceptions, which the runtime would allocate before main; replacing
+// the standard library's throws that the program's containers name, and the terminate handler, leaves out the
+// exception classes, their strings and the demangler that the runtime's own would print with.
+//
+// What this depends on, all of it GCC's libstdc++ and none of it a public interface:
+// - <bits/functexcept.h>, an internal header, declares the std::__throw_* functions replaced here;
+// - __cxa_allocate_exception, __cxa_free_exception, std::__throw_* and __gnu_cxx::__verbose_terminate_handler are
+//   reserved names of the implementation, defined again here with the signatures libstdc++ gives them;
+// - the static link order: this object comes before libstdc++.a and libsupc++, so the linker takes these
+//   definitions and never pulls in the archive members that define them (a member that is pulled in for another
+//   symbol would clash with them, and the link would fail rather than the program change).
+// Another standard library, or a libstdc++ release outside the checked range, is refused: look again at the
+// replaced declarations in its <bits/functexcept.h> and at the static program's size before widening the range.
+#include <version>  // defines the standard library's own macros, before any header of libstdc++'s alone
+
+#if !defined(__GLIBCXX__) || !defined(_GLIBCXX_RELEASE)
+#error "no_exceptions.cpp replaces libstdc++'s internal symbols and builds only against GCC's libstdc++"
+#elif _GLIBCXX_RELEASE < 12 || _GLIBCXX_RELEASE > 12
+#error "no_exceptions.cpp was checked with the libstdc++ of GCC 12 only"
+#endif
+
 #include <bits/functexcept.h>
 
 #include <cstddef>

@@ -531,7 +531,7 @@ void MapPaletteIndices(const PngChunkList& chunks, const std::uint32_t* counts, 
 }
 
 // Whether the header's fields are those that the bytes' IHDR holds: the canvas is made to the header's sides, and
-// libpng fills it by the bytes' own.
+// the rows are decoded by the bytes' own.
 bool HeaderOfBytes(const std::uint8_t* data, std::size_t size, const PngHeader& header) {
   if (size < kHeaderSize) return false;
   const std::uint8_t* fields = data + sizeof kSignature + kChunkHeadSize;

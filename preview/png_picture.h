@@ -1,4 +1,4 @@
-// PNG previews: the header read by our own code, and the whole picture decoded by libpng onto a canvas.
+// PNG previews: the header read by our own code, and the whole picture decoded onto a canvas (zlib inflates).
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,10 @@ bool StartsAsPng(const std::uint8_t* data, std::size_t size);
 // Decodes the whole PNG (size bytes, header as ReadPngHeader read it from these bytes) onto canvas, Width x Height
 // colour numbers with the PNG's last row as the canvas's first. Palette index 0, transparent pixels and the
 // background of a picture without a palette are 0. *outcome is Converted when the canvas holds the picture (possibly
-// all 0: a picture that is all background), Blank when the PNG breaks a rule or libpng refused it. Fails only when
-// a buffer cannot be had (203 at where). Nothing is printed; libpng's warnings are silenced.
+// all 0: a picture that is all background), Blank when the PNG breaks a rule, its data does not inflate to exactly
+// the filtered image or a row's filter is not the format's. zlib inflates, our own code undoes the filters, and
+// libdeflate checks the CRCs and the Adler-32. Fails only when a buffer cannot be had (203 at where). Nothing is
+// printed.
 Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
                        std::uint8_t* canvas, Location where, PreviewOutcome* outcome);
 
