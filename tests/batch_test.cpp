@@ -13,47 +13,23 @@
 #include "tests/support/library_check.h"
 #include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/sample_drawings.h"
 #include "tests/support/slide_check.h"
 
 namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::FourBitDrawing;
+using fixtures::NoBitmapDrawing;
+using fixtures::SmallBitmap;
+using fixtures::TruecolorDrawing;
+using fixtures::UnknownReleaseDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::Files;
 
 const std::string kOnlyOneMode = "only one of --batch, --library, --list and --remove may be given";
 constexpr char kHouseLine[] = "R14 40x30\r\n";
-
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-// The classic run declines a 4-bit preview: alone, without an older slide, it fails at the release stamp.
-Bytes FourBitDrawing() {
-  fixtures::BitmapSpec bitmap = SmallBitmap();
-  bitmap.BitCount = 4;
-  return fixtures::DrawingWithBitmap(bitmap);
-}
-
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 24;
-  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
-  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = fixtures::Rgb{255, 0, 0};
-  rows[3][4] = fixtures::Rgb{0, 255, 0};
-  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
 
 // A small library holding the blank slide as OLD.
 Bytes SmallLibrary() { return fixtures::BuildLibrary({{"OLD", fixtures::kBlankSlide}}); }
@@ -252,18 +228,14 @@ TEST(Batch, WithoutNamesIsParameterMissing) {
 
 // The files of a batch: drawings of every outcome, and what stands at some of their slides' names.
 Files BatchFiles() {
-  fixtures::DrawingSpec noBitmap;
-  noBitmap.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
-  Bytes unknown = fixtures::DrawingWithBitmap(SmallBitmap());
-  unknown[0] = 'X';
   return {
       {"house.dwg", fixtures::ExampleHouse(false)},
       {"sub/Plan.dwg", fixtures::ExampleHouse(true)},
       {"small.dwg", fixtures::DrawingWithBitmap(SmallBitmap())},
       {"SMALL.sld", {'o', 'l', 'd'}},
       {"r12.dwg", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009")},
-      {"unknown", unknown},
-      {"none.dwg", fixtures::BuildDrawing(noBitmap)},
+      {"unknown", UnknownReleaseDrawing()},
+      {"none.dwg", NoBitmapDrawing()},
       {"four.dwg", FourBitDrawing()},  // without an older slide: Runtime error 002
       {"fourold.dwg", FourBitDrawing()},
       {"FOUROLD.sld", {'k', 'e', 'p', 't'}},  // stamped and kept

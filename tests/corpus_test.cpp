@@ -1,5 +1,6 @@
 // Real drawings from the corpus beside the checkout, and the bundled examples, converted and read back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +50,9 @@ constexpr const char* kNoSldtoppm =
 
 Rendering Render(const Bytes& slide, const std::string& name) {
   Rendering rendering;
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (name + ".sld");
+  // The process's number in the name: two tests that render the same drawing may run at once.
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()) + ".sld");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(slide.data()), static_cast<std::streamsize>(slide.size()));

@@ -12,11 +12,21 @@
 #include "tests/support/call_failures.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/sample_drawings.h"
 
 namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::Checkerboard;
+using fixtures::DeclinedDrawing;
+using fixtures::FourBitDrawing;
+using fixtures::LargeDrawing;
+using fixtures::NoBitmapDrawing;
+using fixtures::SmallBitmap;
+using fixtures::TruecolorDrawing;
+using fixtures::TwoBitmapDrawing;
+using fixtures::UnknownReleaseDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::CallName;
 using fixtures::ErrorsOf;
@@ -93,44 +103,6 @@ struct Fixture {
 
 std::ostream& operator<<(std::ostream& out, const Fixture& fixture) { return out << fixture.Name; }
 
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-// Single pixels in two colours on a 24 by 18 picture: several hundred vectors, so several full blocks are written.
-Bytes Checkerboard() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 24;
-  bitmap.Height = 18;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(18, Bytes(24, 0));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>((x + y) % 2 + 1);
-  bitmap.Compression = 1;
-  bitmap.Pixels = fixtures::Rle8Pixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1015");
-}
-
-// A later drawing's 24-bit preview: a red frame on white, with a green pixel.
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 24;
-  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
-  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = rows[5][x] = fixtures::Rgb{255, 0, 0};
-  rows[3][4] = fixtures::Rgb{0, 255, 0};
-  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
-
 // A later drawing's 24-bit preview of 400 x 300 pixels whose data ends in its fourth row: the decoding's block is
 // taken zeroed, and the run extraction takes its working memory from the platform.
 Bytes ShortTruecolorDrawing() {
@@ -145,57 +117,26 @@ Bytes ShortTruecolorDrawing() {
   return fixtures::DrawingWithBitmap(bitmap, "AC1018");
 }
 
-// A later drawing's 8-bit preview of 320 x 240 pixels, lines on blank: more than a classic preview may have, so
-// that the run extraction takes its working memory from the platform.
-Bytes LargeDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 320;
-  bitmap.Height = 240;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(240, Bytes(320, 0));
-  for (std::size_t y = 0; y < rows.size(); y += 40) rows[y].assign(320, 1);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y][y] = 2;
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1024");
-}
-
-// A later drawing with a larger picture first and a small one last: the sides of both are read to choose.
-Bytes TwoBitmapDrawing() {
-  fixtures::BitmapSpec small = SmallBitmap();
-  small.Width = 4;
-  small.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(6, Bytes(4, 2)));
-  return fixtures::DrawingWithPictures({{2, fixtures::BuildBitmap(SmallBitmap())}, {2, fixtures::BuildBitmap(small)}},
-                                       "AC1021");
-}
-
 Bytes OlderSlide() { return Bytes{'o', 'l', 'd', 'e', 'r', ' ', 's', 'l', 'i', 'd', 'e'}; }
 
 std::vector<Fixture> Fixtures() {
-  fixtures::BitmapSpec declined = SmallBitmap();
-  declined.Width = 0;
-  fixtures::BitmapSpec fourBits = SmallBitmap();
-  fourBits.BitCount = 4;
-  fixtures::DrawingSpec noBitmap;
-  noBitmap.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
-  Bytes unknown = fixtures::DrawingWithBitmap(SmallBitmap());
-  unknown[0] = 'X';
   return {
       {"house", fixtures::ExampleHouse(false), std::nullopt},
       {"house_rle", fixtures::ExampleHouse(true), std::nullopt},
       {"house_over_older_slide", fixtures::ExampleHouse(false), OlderSlide()},
       {"checkerboard", Checkerboard(), std::nullopt},
-      {"unknown_release_blank", unknown, std::nullopt},
+      {"unknown_release_blank", UnknownReleaseDrawing(), std::nullopt},
       {"r12_blank", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009"), OlderSlide()},
-      {"no_bitmap_blank", fixtures::BuildDrawing(noBitmap), std::nullopt},
-      {"declined_preview_blank", fixtures::DrawingWithBitmap(declined, "AC1012"), std::nullopt},
-      {"bit_count_4_no_slide", fixtures::DrawingWithBitmap(fourBits), std::nullopt},
-      {"bit_count_4_older_slide", fixtures::DrawingWithBitmap(fourBits), OlderSlide()},
+      {"no_bitmap_blank", NoBitmapDrawing(), std::nullopt},
+      {"declined_preview_blank", DeclinedDrawing(), std::nullopt},
+      {"bit_count_4_no_slide", FourBitDrawing(), std::nullopt},
+      {"bit_count_4_older_slide", FourBitDrawing(), OlderSlide()},
       {"house_over_a_drawing", fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)},
       {"truecolor_all_releases", TruecolorDrawing(), std::nullopt, {"--all-releases"}},
       {"short_truecolor_all_releases", ShortTruecolorDrawing(), std::nullopt, {"--all-releases"}},
       {"large_preview_all_releases", LargeDrawing(), OlderSlide(), {"--all-releases"}},
       {"two_bitmaps_all_releases", TwoBitmapDrawing(), std::nullopt, {"--all-releases"}},
-      {"bit_count_4_blank_all_releases", fixtures::DrawingWithBitmap(fourBits), std::nullopt, {"--all-releases"}},
+      {"bit_count_4_blank_all_releases", FourBitDrawing(), std::nullopt, {"--all-releases"}},
       {"png_all_releases",
        fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18)),
        OlderSlide(),

@@ -14,6 +14,7 @@
 #include "tests/support/library_check.h"
 #include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/sample_drawings.h"
 #include "tests/support/slide_check.h"
 
 namespace dwg2sld {
@@ -21,7 +22,12 @@ namespace {
 
 using fixtures::BuildLibrary;
 using fixtures::Bytes;
+using fixtures::FourBitDrawing;
+using fixtures::HouseSlide;
 using fixtures::LibraryMember;
+using fixtures::LoneSlide;
+using fixtures::SmallDrawing;
+using fixtures::TruecolorDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::Files;
 using Members = std::vector<LibraryMember>;
@@ -35,54 +41,6 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes bytes;
   for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
   return bytes;
-}
-
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-Bytes SmallDrawing() { return fixtures::DrawingWithBitmap(SmallBitmap()); }
-
-// A classic run declines the 4-bit preview: it gives no slide.
-Bytes FourBitDrawing() {
-  fixtures::BitmapSpec bitmap = SmallBitmap();
-  bitmap.BitCount = 4;
-  return fixtures::DrawingWithBitmap(bitmap);
-}
-
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 24;
-  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
-  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = fixtures::Rgb{255, 0, 0};
-  rows[3][4] = fixtures::Rgb{0, 255, 0};
-  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
-
-// The slide a lone run writes for the drawing, under the name given.
-Bytes LoneSlide(const std::string& name, const Bytes& drawing, std::vector<std::string> options = {}) {
-  MemoryPlatform memory;
-  memory.AddFile(name, drawing);
-  options.push_back(name);
-  options.push_back("lone.sld");
-  EXPECT_EQ(RunConverter(memory, options), 0) << name;
-  EXPECT_EQ(memory.Files.count("lone.sld"), 1u) << name;
-  return memory.Files["lone.sld"].Bytes;
-}
-
-const Bytes& HouseSlide() {
-  static const Bytes slide = LoneSlide("house.dwg", fixtures::ExampleHouse(false));
-  return slide;
 }
 
 // A whole level-2 slide of another maker, with a record of every kind: vector, offset vector, common-endpoint

@@ -21,12 +21,22 @@
 #include "tests/support/drawing_builder.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/process_harness.h"
+#include "tests/support/sample_drawings.h"
 
 namespace dwg2sld {
 namespace {
 
 namespace fs = std::filesystem;
 using fixtures::Bytes;
+using fixtures::Checkerboard;
+using fixtures::DeclinedDrawing;
+using fixtures::FourBitDrawing;
+using fixtures::LargeDrawing;
+using fixtures::NoBitmapDrawing;
+using fixtures::SmallBitmap;
+using fixtures::TruecolorDrawing;
+using fixtures::TwoBitmapDrawing;
+using fixtures::UnknownReleaseDrawing;
 
 constexpr std::size_t kRuns = 1000;
 const std::string kDrawingName = "house.dwg";
@@ -74,72 +84,8 @@ void ExpectSameOutcome(const Outcome& got, const Outcome& fresh) {
   EXPECT_EQ(got.Names, fresh.Names);
 }
 
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-// Single pixels in two colours, run-length encoded: several full blocks of vectors.
-Bytes Checkerboard() {
-  fixtures::BitmapSpec bitmap = SmallBitmap();
-  bitmap.Width = 24;
-  bitmap.Height = 18;
-  std::vector<Bytes> rows(18, Bytes(24, 0));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>((x + y) % 2 + 1);
-  bitmap.Compression = 1;
-  bitmap.Pixels = fixtures::Rle8Pixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1015");
-}
-
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 24;
-  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
-  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = rows[5][x] = fixtures::Rgb{255, 0, 0};
-  rows[3][4] = fixtures::Rgb{0, 255, 0};
-  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
-
-// Larger than a classic preview may be, so that the run extraction takes its working memory from the platform.
-Bytes LargeDrawing() {
-  fixtures::BitmapSpec bitmap = SmallBitmap();
-  bitmap.Width = 320;
-  bitmap.Height = 240;
-  std::vector<Bytes> rows(240, Bytes(320, 0));
-  for (std::size_t y = 0; y < rows.size(); y += 40) rows[y].assign(320, 1);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y][y] = 2;
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1024");
-}
-
-Bytes TwoBitmapDrawing() {
-  fixtures::BitmapSpec small = SmallBitmap();
-  small.Width = 4;
-  small.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(6, Bytes(4, 2)));
-  return fixtures::DrawingWithPictures({{2, fixtures::BuildBitmap(SmallBitmap())}, {2, fixtures::BuildBitmap(small)}},
-                                       "AC1021");
-}
-
 std::vector<Kind> Kinds() {
   const Bytes older = {'o', 'l', 'd', 'e', 'r', ' ', 's', 'l', 'i', 'd', 'e'};
-  fixtures::BitmapSpec declined = SmallBitmap();
-  declined.Width = 0;
-  fixtures::BitmapSpec fourBits = SmallBitmap();
-  fourBits.BitCount = 4;
-  fixtures::DrawingSpec noBitmap;
-  noBitmap.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
-  Bytes unknown = fixtures::DrawingWithBitmap(SmallBitmap());
-  unknown[0] = 'X';
   const std::vector<std::string> all = {"--all-releases"};
   return {
       {"house", fixtures::ExampleHouse(false)},
@@ -147,17 +93,17 @@ std::vector<Kind> Kinds() {
       {"house_over_older_slide", fixtures::ExampleHouse(false), older},
       {"house_into_a_special_file", fixtures::ExampleHouse(true), std::nullopt, {}, true},
       {"checkerboard", Checkerboard()},
-      {"unknown_release_blank", unknown},
+      {"unknown_release_blank", UnknownReleaseDrawing()},
       {"r12_blank_over_older_slide", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009"), older},
-      {"no_bitmap_blank", fixtures::BuildDrawing(noBitmap)},
-      {"declined_preview_blank", fixtures::DrawingWithBitmap(declined, "AC1012")},
-      {"bit_count_4_no_slide", fixtures::DrawingWithBitmap(fourBits)},
-      {"bit_count_4_older_slide", fixtures::DrawingWithBitmap(fourBits), older},
+      {"no_bitmap_blank", NoBitmapDrawing()},
+      {"declined_preview_blank", DeclinedDrawing()},
+      {"bit_count_4_no_slide", FourBitDrawing()},
+      {"bit_count_4_older_slide", FourBitDrawing(), older},
       {"house_over_a_drawing", fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)},
       {"truecolor_all_releases", TruecolorDrawing(), std::nullopt, all},
       {"large_preview_all_releases", LargeDrawing(), older, all},
       {"two_bitmaps_all_releases", TwoBitmapDrawing(), std::nullopt, all},
-      {"bit_count_4_blank_all_releases", fixtures::DrawingWithBitmap(fourBits), std::nullopt, all},
+      {"bit_count_4_blank_all_releases", FourBitDrawing(), std::nullopt, all},
       {"png_all_releases", fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18)), older, all},
       {"missing_drawing", std::nullopt, older},
   };

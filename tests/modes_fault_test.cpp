@@ -16,7 +16,9 @@
 #include "tests/support/call_failures.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/sample_drawings.h"
 #include "tests/support/slide_check.h"
 
 namespace dwg2sld {
@@ -24,6 +26,11 @@ namespace {
 
 using fixtures::BuildLibrary;
 using fixtures::Bytes;
+using fixtures::Checkerboard;
+using fixtures::FourBitDrawing;
+using fixtures::LoneSlide;
+using fixtures::SmallBitmap;
+using fixtures::TruecolorDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::CallName;
 using fixtures::ErrorsOf;
@@ -31,56 +38,6 @@ using Files = std::map<std::string, Bytes>;
 
 constexpr char kLibrary[] = "icons.slb";
 constexpr std::size_t kReportSize = 33;  // "Runtime error NNN at OOOO:SSSS." CR LF
-
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-Bytes FourBitDrawing() {
-  fixtures::BitmapSpec bitmap = SmallBitmap();
-  bitmap.BitCount = 4;
-  return fixtures::DrawingWithBitmap(bitmap);
-}
-
-// Single pixels in two colours: several hundred vectors, written in several blocks.
-Bytes Checkerboard() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 24;
-  bitmap.Height = 18;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(18, Bytes(24, 0));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>((x + y) % 2 + 1);
-  bitmap.Compression = 1;
-  bitmap.Pixels = fixtures::Rle8Pixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1015");
-}
-
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 24;
-  std::vector<std::vector<fixtures::Rgb>> rows(6, std::vector<fixtures::Rgb>(8, fixtures::Rgb{255, 255, 255}));
-  for (std::size_t x = 0; x < 8; ++x) rows[0][x] = fixtures::Rgb{255, 0, 0};
-  rows[3][4] = fixtures::Rgb{0, 255, 0};
-  bitmap.Pixels = fixtures::TruecolorPixels(rows, 24);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
-
-Bytes LoneSlide(const Bytes& drawing) {
-  MemoryPlatform memory;
-  memory.AddFile("x.dwg", drawing);
-  EXPECT_EQ(RunConverter(memory, {"x.dwg"}), 0);
-  return memory.Files["X.sld"].Bytes;
-}
 
 std::string Report(int number) {
   char text[32];

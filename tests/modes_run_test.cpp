@@ -15,7 +15,9 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/process_harness.h"
+#include "tests/support/sample_drawings.h"
 
 namespace dwg2sld {
 namespace {
@@ -23,28 +25,19 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::BuildLibrary;
 using fixtures::Bytes;
+using fixtures::FourBitDrawing;
+using fixtures::HouseSlide;
 using fixtures::kNobody;
+using fixtures::LoneSlide;
 using fixtures::RunOptions;
 using fixtures::RunResult;
 using fixtures::SetTimes;
+using fixtures::SmallDrawing;
 using fixtures::StatOf;
 using fixtures::Utc;
 
 constexpr char kHouseTranscript[] = "\r\nHOUSE.DWG\r\nR14 40x30\r\n";
 constexpr char kMayNotWrite[] = "Runtime error 005 at 000E:0001.\r\n";
-
-fixtures::BitmapSpec SmallBitmap() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(6, Bytes(8, 1));
-  rows[2] = {2, 2, 2, 0, 0, 1, 2, 1};
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return bitmap;
-}
-
-Bytes SmallDrawing() { return fixtures::DrawingWithBitmap(SmallBitmap()); }
 
 // Lines on a larger picture, a slide of a few blocks.
 Bytes LinesDrawing() {
@@ -60,19 +53,6 @@ Bytes LinesDrawing() {
   }
   bitmap.Pixels = fixtures::UncompressedPixels(rows);
   return fixtures::DrawingWithBitmap(bitmap, "AC1015");
-}
-
-// The slide a lone run writes for the drawing, from an in-process run of the same core.
-Bytes LoneSlide(const Bytes& drawing) {
-  MemoryPlatform memory;
-  memory.AddFile("x.dwg", drawing);
-  EXPECT_EQ(RunConverter(memory, {"x.dwg"}), 0);
-  return memory.Files["X.sld"].Bytes;
-}
-
-const Bytes& HouseSlide() {
-  static const Bytes slide = LoneSlide(fixtures::ExampleHouse(false));
-  return slide;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -99,9 +79,7 @@ TEST_F(ModesRunTest, BatchNamesAndFailures) {
   Write("Door.dwg", SmallDrawing());
   Write("door.dwg", fixtures::ExampleHouse(false));
   Write("DOOR.DWG", fixtures::ExampleHouse(false));
-  fixtures::BitmapSpec fourBits = SmallBitmap();
-  fourBits.BitCount = 4;
-  Write("four.dwg", fixtures::DrawingWithBitmap(fourBits));
+  Write("four.dwg", FourBitDrawing());
   RunResult run = Run({"--batch", "./a.dwg", "a.dwg", "Door.dwg", "door.dwg", "DOOR.DWG", "four.dwg", "house.dwg"});
   EXPECT_EQ(run.Out,
             "\r\n./A.DWG\r\nR14 40x30\r\n\r\nA.DWG\r\nR14 40x30\r\n\r\nDOOR.DWG\r\nR14 8x6\r\n"

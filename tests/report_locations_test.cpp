@@ -13,12 +13,20 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/dxf_builder.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/sample_drawings.h"
 
 namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::Checkerboard;
+using fixtures::FourBitDrawing;
+using fixtures::HouseSlide;
+using fixtures::LargeDrawing;
+using fixtures::TruecolorDrawing;
+using fixtures::TwoBitmapDrawing;
 
 struct Scenario {
   const char* Name;
@@ -26,30 +34,6 @@ struct Scenario {
   std::vector<std::pair<std::string, Bytes>> Files;
   bool ReadOnlySlide = false;  // the older slide, when there is one, lacks its owner's write permission
 };
-
-// A preview whose pixels alternate, so that every pixel is a vector of its own: several blocks of 100.
-Bytes CheckerboardDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 16;
-  bitmap.Height = 12;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
-  std::vector<Bytes> rows(12, Bytes(16));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = static_cast<std::uint8_t>(1 + (x + y) % 2);
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap);
-}
-
-// A preview of 4 bits per pixel: no slide is written, so the stamp finds none.
-Bytes FourBitDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 8;
-  bitmap.Height = 6;
-  bitmap.BitCount = 4;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}};
-  bitmap.Pixels = Bytes(24, 0x11);
-  return fixtures::DrawingWithBitmap(bitmap);
-}
 
 // The example's preview placed a little after the directory, so that reaching it takes a seek of its own.
 Bytes DetachedBitmapDrawing() {
@@ -64,50 +48,7 @@ Bytes DetachedBitmapDrawing() {
   return fixtures::BuildDrawing(drawing);
 }
 
-// A later drawing with a large picture first and a small placeholder last, as some 2007 drawings keep them.
-Bytes TwoBitmapDrawing() {
-  fixtures::BitmapSpec small;
-  small.Width = 4;
-  small.Height = 3;
-  small.Palette = {{255, 255, 255}, {255, 0, 0}};
-  small.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(3, Bytes(4, 1)));
-  fixtures::BitmapSpec large = small;
-  large.Width = 8;
-  large.Pixels = fixtures::UncompressedPixels(std::vector<Bytes>(3, Bytes(8, 1)));
-  return fixtures::DrawingWithPictures({{2, fixtures::BuildBitmap(large)}, {2, fixtures::BuildBitmap(small)}},
-                                       "AC1021");
-}
-
-// A later drawing whose preview is a 24-bit bitmap, decoded with --all-releases.
-Bytes TruecolorDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 4;
-  bitmap.Height = 3;
-  bitmap.BitCount = 24;
-  bitmap.Pixels = Bytes(3 * 12, 0x40);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1018");
-}
-
-// A later drawing whose 8-bit preview has more pixels than a classic one may: 300 x 250, a few lines on blank.
-Bytes LargeDrawing() {
-  fixtures::BitmapSpec bitmap;
-  bitmap.Width = 300;
-  bitmap.Height = 250;
-  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}};
-  std::vector<Bytes> rows(250, Bytes(300, 0));
-  for (std::size_t y = 0; y < rows.size(); y += 50) rows[y].assign(300, 1);
-  bitmap.Pixels = fixtures::UncompressedPixels(rows);
-  return fixtures::DrawingWithBitmap(bitmap, "AC1024");
-}
-
-// The example's slide, and a library that holds it as OLD and as HOUSE, made by the converter itself.
-Bytes HouseSlide() {
-  MemoryPlatform memory;
-  memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
-  EXPECT_EQ(RunConverter(memory, {"house.dwg"}), 0);
-  return memory.Files["HOUSE.sld"].Bytes;
-}
-
+// A library that holds the example's slide as OLD and as HOUSE, made by the converter itself.
 Bytes HouseLibrary() {
   MemoryPlatform memory;
   memory.AddFile("old.sld", HouseSlide());
@@ -147,7 +88,7 @@ std::vector<Scenario> Scenarios() {
        {"house.dwg"},
        {{"house.dwg", house}, {"HOUSE.sld", Bytes(33, 0)}},
        true},
-      {"many vectors", {"board.dwg"}, {{"board.dwg", CheckerboardDrawing()}}},
+      {"many vectors", {"board.dwg"}, {{"board.dwg", Checkerboard()}}},
       {"R12 drawing, blank slide", {"old.dwg"}, {{"old.dwg", fixtures::DrawingWithBitmap({}, "AC1009")}}},
       {"4-bit preview", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}}},
       {"4-bit preview over an older slide", {"four.dwg"}, {{"four.dwg", FourBitDrawing()}, {"FOUR.sld", Bytes(33, 0)}}},

@@ -21,6 +21,7 @@
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/process_harness.h"
 #include "tests/support/slide_reader.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::Bytes;
+using fixtures::HouseSlide;
 using fixtures::kNobody;
 using fixtures::ReadBytes;
 using fixtures::RunOptions;
@@ -56,17 +58,6 @@ Bytes WithoutBitmap(const std::string& version) {
 }
 
 std::string Transcript(const std::string& name, const std::string& rest) { return "\r\n" + name + "\r\n" + rest; }
-
-// What the converter writes for the house example, from an in-process run of the same core.
-const Bytes& HouseSlide() {
-  static const Bytes slide = [] {
-    MemoryPlatform memory;
-    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
-    EXPECT_EQ(RunConverter(memory, {"house.dwg"}), 0);
-    return memory.Files["HOUSE.sld"].Bytes;
-  }();
-  return slide;
-}
 
 // The slide was written during the run and stamped: its local minute (local = UTC + offset seconds) is the
 // release minute, date, hour and second are those of the writing, and the sub-second part is 0.

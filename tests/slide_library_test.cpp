@@ -17,6 +17,7 @@
 #include "slide/slide_library.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
+#include "tests/support/memory_runs.h"
 #include "tests/support/process_harness.h"
 #include "tests/support/slide_check.h"
 
@@ -32,6 +33,7 @@ void PrintTo(const LibraryEntry& entry, std::ostream* out) {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::HouseSlide;
 
 constexpr Location kWhere{Operation::ProcessDrawing, 0x0042};
 constexpr char kFile[] = "FILE";
@@ -113,17 +115,6 @@ const char* Describe(LibraryVerdict verdict) {
       return "Damaged";
   }
   return "?";
-}
-
-// What the converter writes for the house example.
-const Bytes& HouseSlide() {
-  static const Bytes slide = [] {
-    MemoryPlatform memory;
-    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
-    EXPECT_EQ(RunConverter(memory, {"house.dwg"}), 0);
-    return memory.Files["HOUSE.sld"].Bytes;
-  }();
-  return slide;
 }
 
 struct LibraryCase {

@@ -1,10 +1,12 @@
-// Runs of the converter on the in-memory platform for tests: files put in place, and the console text of each
-// console write of a run.
+// Runs of the converter on the in-memory platform for tests: files put in place, the console text of each console
+// write of a run, and the slides lone runs write.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
@@ -33,6 +35,25 @@ inline std::vector<std::string> ConsoleWrites(MemoryPlatform& memory, const std:
     writes.push_back(memory.Console.substr(starts[i], end - starts[i]));
   }
   return writes;
+}
+
+// The slide a lone run writes for the drawing, read under the name given, with the options before its name.
+inline Bytes LoneSlide(const std::string& name, const Bytes& drawing, std::vector<std::string> options = {}) {
+  MemoryPlatform memory;
+  memory.AddFile(name, drawing);
+  options.push_back(name);
+  options.push_back("lone.sld");
+  EXPECT_EQ(RunConverter(memory, options), 0) << name;
+  EXPECT_EQ(memory.Files.count("lone.sld"), 1u) << name;
+  return memory.Files["lone.sld"].Bytes;
+}
+
+inline Bytes LoneSlide(const Bytes& drawing) { return LoneSlide("x.dwg", drawing); }
+
+// The slide of the bundled example, the house, made once.
+inline const Bytes& HouseSlide() {
+  static const Bytes slide = LoneSlide("house.dwg", ExampleHouse(false));
+  return slide;
 }
 
 }  // namespace dwg2sld::fixtures
