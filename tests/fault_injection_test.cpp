@@ -18,15 +18,6 @@ namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
-using fixtures::Checkerboard;
-using fixtures::DeclinedDrawing;
-using fixtures::FourBitDrawing;
-using fixtures::LargeDrawing;
-using fixtures::NoBitmapDrawing;
-using fixtures::SmallBitmap;
-using fixtures::TruecolorDrawing;
-using fixtures::TwoBitmapDrawing;
-using fixtures::UnknownReleaseDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::CallName;
 using fixtures::ErrorsOf;
@@ -124,19 +115,19 @@ std::vector<Fixture> Fixtures() {
       {"house", fixtures::ExampleHouse(false), std::nullopt},
       {"house_rle", fixtures::ExampleHouse(true), std::nullopt},
       {"house_over_older_slide", fixtures::ExampleHouse(false), OlderSlide()},
-      {"checkerboard", Checkerboard(), std::nullopt},
-      {"unknown_release_blank", UnknownReleaseDrawing(), std::nullopt},
-      {"r12_blank", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009"), OlderSlide()},
-      {"no_bitmap_blank", NoBitmapDrawing(), std::nullopt},
-      {"declined_preview_blank", DeclinedDrawing(), std::nullopt},
-      {"bit_count_4_no_slide", FourBitDrawing(), std::nullopt},
-      {"bit_count_4_older_slide", FourBitDrawing(), OlderSlide()},
+      {"checkerboard", fixtures::Checkerboard(), std::nullopt},
+      {"unknown_release_blank", fixtures::UnknownReleaseDrawing(), std::nullopt},
+      {"r12_blank", fixtures::DrawingWithBitmap(fixtures::SmallBitmap(), "AC1009"), OlderSlide()},
+      {"no_bitmap_blank", fixtures::NoBitmapDrawing(), std::nullopt},
+      {"declined_preview_blank", fixtures::DeclinedDrawing(), std::nullopt},
+      {"bit_count_4_no_slide", fixtures::FourBitDrawing(), std::nullopt},
+      {"bit_count_4_older_slide", fixtures::FourBitDrawing(), OlderSlide()},
       {"house_over_a_drawing", fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)},
-      {"truecolor_all_releases", TruecolorDrawing(), std::nullopt, {"--all-releases"}},
+      {"truecolor_all_releases", fixtures::TruecolorDrawing(), std::nullopt, {"--all-releases"}},
       {"short_truecolor_all_releases", ShortTruecolorDrawing(), std::nullopt, {"--all-releases"}},
-      {"large_preview_all_releases", LargeDrawing(), OlderSlide(), {"--all-releases"}},
-      {"two_bitmaps_all_releases", TwoBitmapDrawing(), std::nullopt, {"--all-releases"}},
-      {"bit_count_4_blank_all_releases", FourBitDrawing(), std::nullopt, {"--all-releases"}},
+      {"large_preview_all_releases", fixtures::LargeDrawing(), OlderSlide(), {"--all-releases"}},
+      {"two_bitmaps_all_releases", fixtures::TwoBitmapDrawing(), std::nullopt, {"--all-releases"}},
+      {"bit_count_4_blank_all_releases", fixtures::FourBitDrawing(), std::nullopt, {"--all-releases"}},
       {"png_all_releases",
        fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18)),
        OlderSlide(),

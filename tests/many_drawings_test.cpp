@@ -28,15 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::Bytes;
-using fixtures::Checkerboard;
-using fixtures::DeclinedDrawing;
-using fixtures::FourBitDrawing;
-using fixtures::LargeDrawing;
-using fixtures::NoBitmapDrawing;
-using fixtures::SmallBitmap;
-using fixtures::TruecolorDrawing;
-using fixtures::TwoBitmapDrawing;
-using fixtures::UnknownReleaseDrawing;
 
 constexpr std::size_t kRuns = 1000;
 const std::string kDrawingName = "house.dwg";
@@ -92,18 +83,18 @@ std::vector<Kind> Kinds() {
       {"house_rle", fixtures::ExampleHouse(true)},
       {"house_over_older_slide", fixtures::ExampleHouse(false), older},
       {"house_into_a_special_file", fixtures::ExampleHouse(true), std::nullopt, {}, true},
-      {"checkerboard", Checkerboard()},
-      {"unknown_release_blank", UnknownReleaseDrawing()},
-      {"r12_blank_over_older_slide", fixtures::DrawingWithBitmap(SmallBitmap(), "AC1009"), older},
-      {"no_bitmap_blank", NoBitmapDrawing()},
-      {"declined_preview_blank", DeclinedDrawing()},
-      {"bit_count_4_no_slide", FourBitDrawing()},
-      {"bit_count_4_older_slide", FourBitDrawing(), older},
+      {"checkerboard", fixtures::Checkerboard()},
+      {"unknown_release_blank", fixtures::UnknownReleaseDrawing()},
+      {"r12_blank_over_older_slide", fixtures::DrawingWithBitmap(fixtures::SmallBitmap(), "AC1009"), older},
+      {"no_bitmap_blank", fixtures::NoBitmapDrawing()},
+      {"declined_preview_blank", fixtures::DeclinedDrawing()},
+      {"bit_count_4_no_slide", fixtures::FourBitDrawing()},
+      {"bit_count_4_older_slide", fixtures::FourBitDrawing(), older},
       {"house_over_a_drawing", fixtures::ExampleHouse(false), fixtures::ExampleHouse(true)},
-      {"truecolor_all_releases", TruecolorDrawing(), std::nullopt, all},
-      {"large_preview_all_releases", LargeDrawing(), older, all},
-      {"two_bitmaps_all_releases", TwoBitmapDrawing(), std::nullopt, all},
-      {"bit_count_4_blank_all_releases", FourBitDrawing(), std::nullopt, all},
+      {"truecolor_all_releases", fixtures::TruecolorDrawing(), std::nullopt, all},
+      {"large_preview_all_releases", fixtures::LargeDrawing(), older, all},
+      {"two_bitmaps_all_releases", fixtures::TwoBitmapDrawing(), std::nullopt, all},
+      {"bit_count_4_blank_all_releases", fixtures::FourBitDrawing(), std::nullopt, all},
       {"png_all_releases", fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 18)), older, all},
       {"missing_drawing", std::nullopt, older},
   };
