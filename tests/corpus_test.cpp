@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/png_reference.h"
+#include "tests/support/process_harness.h"
 #include "tests/support/slide_check.h"
 #include "tests/support/slide_reader.h"
 
@@ -19,12 +20,7 @@ namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
-
-std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixtures::ReadFile;
 
 const std::filesystem::path kCorpus = std::filesystem::path(DWG2SLD_SOURCE_DIR) / ".." / "shared" / "corpus";
 

@@ -17,12 +17,14 @@
 #include "tests/support/drawing_builder.h"
 #include "tests/support/dxf_builder.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/process_harness.h"
 #include "tests/support/slide_check.h"
 
 namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::ReadFile;
 
 struct Outcome {
   int Status = 0;
@@ -111,12 +113,6 @@ TEST(DxfRuns, ReleaseAndThumbnail) {
 }
 
 const std::filesystem::path kCorpus = std::filesystem::path(DWG2SLD_SOURCE_DIR) / ".." / "shared" / "corpus";
-
-std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The thumbnail's bytes decoded plainly: the hexadecimal digits of every code 310 value of the THUMBNAILIMAGE
 // section, in order (other sections hold code 310 groups of their own).

@@ -24,9 +24,11 @@ using fixtures::BuildLibrary;
 using fixtures::Bytes;
 using fixtures::FourBitDrawing;
 using fixtures::HouseSlide;
+using fixtures::Join;
 using fixtures::LibraryMember;
 using fixtures::LoneSlide;
 using fixtures::SmallDrawing;
+using fixtures::Text;
 using fixtures::TruecolorDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::Files;
@@ -34,14 +36,6 @@ using Members = std::vector<LibraryMember>;
 
 constexpr char kLibrary[] = "icons.slb";
 constexpr char kHouseTranscript[] = "\r\nHOUSE.DWG\r\nR14 40x30\r\n";
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes bytes;
-  for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-  return bytes;
-}
 
 // A whole level-2 slide of another maker, with a record of every kind: vector, offset vector, common-endpoint
 // vector, solid fill, colour, then the end.

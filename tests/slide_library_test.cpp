@@ -34,6 +34,8 @@ namespace {
 
 using fixtures::Bytes;
 using fixtures::HouseSlide;
+using fixtures::Join;
+using fixtures::Text;
 
 constexpr Location kWhere{Operation::ProcessDrawing, 0x0042};
 constexpr char kFile[] = "FILE";
@@ -41,14 +43,6 @@ constexpr std::int64_t kNoEntriesEnd = 68;  // header and terminator
 
 // Offset of the first slide after a directory of n entries.
 constexpr std::uint32_t DirectoryEnd(std::uint32_t n) { return 32 + 36 * (n + 1); }
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes bytes;
-  for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-  return bytes;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes LibraryHeader() { return Bytes(std::begin(kLibraryHeader), std::end(kLibraryHeader)); }
 

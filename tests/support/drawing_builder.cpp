@@ -195,4 +195,12 @@ Bytes ExampleHouse(bool rle) {
   return DrawingWithBitmap(bitmap, "AC1014");
 }
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes bytes;
+  for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
 }  // namespace dwg2sld::fixtures

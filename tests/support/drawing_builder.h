@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ Bytes TruecolorPixels(const std::vector<std::vector<Rgb>>& rows, std::uint16_t b
 Bytes Rle8Pixels(const std::vector<Bytes>& rows);
 
 Bytes BuildBitmap(const BitmapSpec& bitmap);
+
+// The text's bytes, as a file holding it would have them.
+Bytes Text(const std::string& text);
+// The parts one after another.
+Bytes Join(std::initializer_list<Bytes> parts);
 
 inline constexpr std::int32_t kAuto = std::numeric_limits<std::int32_t>::min();
 

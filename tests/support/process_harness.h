@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ RunResult RunProgram(const std::string& program, const std::filesystem::path& fo
 bool CanDropPrivileges(const std::string& program);
 
 Bytes ReadBytes(const std::filesystem::path& path);
+// The file's bytes, or nothing when it cannot be opened (a drawing of the corpus that is not there).
+std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 // Writes the file whole, making its folders first.
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
