@@ -11,7 +11,8 @@ BitmapSpec SmallBitmap();
 // SmallBitmap in a drawing of release 14: converted by a classic run.
 Bytes SmallDrawing();
 
-// SmallBitmap marked as 4 bits a pixel in a drawing of release 14: declined, so no slide is written.
+// SmallBitmap marked as 4 bits a pixel in a drawing of release 14: a classic run declines it and writes no slide,
+// so alone and without an older slide it fails at the release stamp.
 Bytes FourBitDrawing();
 
 // SmallBitmap with no width in a drawing of release 13: a declined preview, a blank slide.
