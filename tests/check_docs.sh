@@ -45,8 +45,9 @@ awk -v out="$work/blocks/manual" '
   }
 ' "$manual"
 
-# Runs a session in a fresh folder holding the bundled examples: each "$ " line is run by bash as typed, with
-# the program first on the PATH, and the prompt and command are echoed first, so the output reads like the block.
+# Runs each session in a fresh folder of its own that holds the bundled examples and nothing else, as the README
+# and the manual page say: each "$ " line is run by bash as typed, with the program first on the PATH, and the
+# prompt and command are echoed first, so the output reads like the block.
 mkdir "$work/bin"
 ln -s "$program" "$work/bin/dwg2sld"
 sessions=0

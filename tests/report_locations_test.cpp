@@ -202,12 +202,22 @@ std::set<std::string> TableLocations() {
   return locations;
 }
 
-// The rows of a document that start with a location, in order.
+// The rows of a document that start with a location, in order. A row of the manual page's table may go on in
+// the rows right after it that start with a tab (an empty first cell), so that it fits 80 columns: their text
+// joins the row's, a space between.
 std::vector<std::string> LocationRows(const std::string& content, const std::string& rowStart) {
   std::vector<std::string> rows;
   std::istringstream lines(content);
+  bool inRow = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with(rowStart) && IsLocationAt(line, rowStart.size())) rows.push_back(line);
+    if (line.starts_with(rowStart) && IsLocationAt(line, rowStart.size())) {
+      rows.push_back(line);
+      inRow = true;
+    } else if (inRow && rowStart.empty() && line.starts_with('\t')) {
+      rows.back().append(1, ' ').append(line, 1);
+    } else {
+      inRow = false;
+    }
   }
   return rows;
 }

@@ -447,10 +447,14 @@ TEST_F(RunTest, SlideThatCannotBeReadIsKept) {
                     "become nobody here";
   Write("house.dwg", fixtures::ExampleHouse(false));
   OpenToEveryone();
-  for (const uid_t owner : {kNobody, uid_t{0}}) {  // the run's own file, and another user's
+  // The run's own file, and another user's: as root the run is nobody's; anyone else can only give it their own.
+  const std::vector<uid_t> owners = geteuid() == 0 ? std::vector<uid_t>{kNobody, 0} : std::vector<uid_t>{geteuid()};
+  for (const uid_t owner : owners) {
     SCOPED_TRACE(owner);
     Write("b.dwg", fixtures::ExampleHouse(true));
-    ASSERT_EQ(chown(Path("b.dwg").c_str(), owner, owner), 0);
+    if (geteuid() == 0) {  // anyone else has made the file their own already
+      ASSERT_EQ(chown(Path("b.dwg").c_str(), owner, owner), 0);
+    }
     ASSERT_EQ(chmod(Path("b.dwg").c_str(), 0), 0);
     SetTimes(Path("b.dwg"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
     const RunResult run = Run({"house.dwg", "b.dwg"}, RunOptions{.Unprivileged = true});
@@ -480,15 +484,22 @@ TEST_F(RunTest, SlideThatMayNotBeWrittenIsKept) {
     mode_t Mode;
     bool Replaced;
   };
-  for (const Case& c : {Case{0, 0444, false}, Case{0, 0644, false}, Case{kNobody, 0444, true}}) {
+  // As root the run is nobody's and root's files are another user's; anyone else can only give it their own.
+  const bool root = geteuid() == 0;
+  const uid_t runner = root ? kNobody : geteuid();
+  std::vector<Case> cases{Case{runner, 0444, true}};
+  if (root) cases.insert(cases.begin(), {Case{0, 0444, false}, Case{0, 0644, false}});
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Owner << " " << std::oct << c.Mode);
     Write("HOUSE.sld", Bytes{'o', 'l', 'd'});
-    ASSERT_EQ(chown(Path("HOUSE.sld").c_str(), c.Owner, c.Owner), 0);
+    if (root) {  // anyone else has made the file their own already
+      ASSERT_EQ(chown(Path("HOUSE.sld").c_str(), c.Owner, c.Owner), 0);
+    }
     ASSERT_EQ(chmod(Path("HOUSE.sld").c_str(), c.Mode), 0);
     SetTimes(Path("HOUSE.sld"), Utc(2001, 2, 3, 4, 5, 6), Utc(2002, 3, 4, 5, 6, 7), 0);
     const RunResult run = Run({"house.dwg"}, RunOptions{.Unprivileged = true});
     const struct stat after = StatOf(Path("HOUSE.sld"));
-    EXPECT_EQ(after.st_uid, c.Replaced ? kNobody : c.Owner);
+    EXPECT_EQ(after.st_uid, c.Replaced ? runner : c.Owner);
     EXPECT_EQ(after.st_mode & 07777, c.Replaced ? c.Mode | S_IWUSR : c.Mode);  // the owner's u+w, given by the run
     if (c.Replaced) {
       EXPECT_EQ(run.Status, 0);
