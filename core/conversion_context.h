@@ -9,7 +9,6 @@
 #include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/releases.h"
-#include "core/slide_sink.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
@@ -35,8 +34,6 @@ inline constexpr std::size_t kVectorBufferBytes = 1000;
 // The slide being written: its file from BeginSlide to FinishSlide, and the vectors not yet written. The slide
 // writer's alone.
 struct SlideOutput {
-  // Where the slide's bytes go; without a sink, to the slide file named SlideName.
-  SlideSink* Sink = nullptr;
   FileHandle File = kNoFile;
   // What stood at the slide's name when the driver probed it: the slide writer replaces it or writes into it.
   SlideTarget Target = SlideTarget::New;

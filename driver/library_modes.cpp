@@ -1,0 +1,159 @@
+// The slide library runs: a library made or updated from drawings and slide files, listed, or pruned.
+#include <set>
+
+#include "core/console.h"
+#include "core/report_locations.h"
+#include "driver/run_modes.h"
+#include "slide/library_file.h"
+#include "slide/slide_collector.h"
+
+namespace dwg2sld {
+namespace {
+
+// Opens and judges the library named on the line before any other argument is looked at; *ended is set, with its
+// message kept and *status, when the run ends here. A library that may not be written is the one fatal failure.
+Error JudgeLibrary(ConversionContext& context, const CommandLine& line, bool writing, bool mustExist,
+                   LibraryFile* library, bool* ended, int* status) {
+  LibraryFault fault = LibraryFault::None;
+  DWG2SLD_TRY(OpenLibrary(context.System, line.Library, writing, mustExist, library, &fault));
+  *ended = fault != LibraryFault::None;
+  const std::string& name = line.Library;
+  std::string text;
+  ArgumentEnd end{Outcome::Refused, Error{kErrorAccessDenied, {}}};
+  switch (fault) {
+    case LibraryFault::None:
+      return kOk;
+    case LibraryFault::NotFound:
+      end = ArgumentEnd{Outcome::NotFound, Error{library->Probe.Error, {}}};
+      text = NotFoundText(name, library->Probe.Error);
+      break;
+    case LibraryFault::NotALibrary:
+      text = "file " + name + " is not a slide library" + std::string(kLineEnd);
+      break;
+    case LibraryFault::Unreadable:
+      text = "slide library " + name + " cannot be read" + std::string(kLineEnd);
+      break;
+    case LibraryFault::Damaged:
+      text = "slide library " + name + " is damaged" + std::string(kLineEnd);
+      break;
+  }
+  StartConsoleText(context, text, kPrintLibraryMessage);
+  *status = ExitStatus(end, line.RunMode);
+  return kOk;
+}
+
+// A run that ends at its library's judgement: the library closed (its close changes nothing), its message written.
+int EndAtJudgement(ConversionContext& context, LibraryFile& library, int status) {
+  static_cast<void>(CloseLibrary(context.System, library));
+  return WriteRunText(context, status);
+}
+
+// The closing line: an empty line, then "library LIB: N slides".
+void PrintClosingLine(ConversionContext& context, const std::string& name, std::size_t count, bool first) {
+  std::string text = std::string(kLineEnd) + "library " + name + ": ";
+  AppendNumber(text, static_cast<std::int64_t>(count));
+  text += count == 1 ? " slide" : " slides";
+  text += kLineEnd;
+  if (first) {
+    StartConsoleText(context, text, kPrintLibraryLine);
+  } else {
+    PrintText(context, text);
+  }
+}
+
+}  // namespace
+
+int RunLibrary(ConversionContext& context, const CommandLine& line) {
+  if (line.Names.empty()) return ParameterMissing(context);
+  Platform& system = context.System;
+  LibraryFile library;
+  bool ended = false;
+  int status = 0;
+  if (const Error failure = JudgeLibrary(context, line, true, false, &library, &ended, &status))
+    return RuntimeErrorReport(context, failure);
+  if (ended) return EndAtJudgement(context, library, status);
+
+  SlideCollector collector(system, line.Library);
+  std::set<std::string> names;
+  LibraryTarget target{library, collector, {}};
+  Destination destination;
+  destination.Given = &names;
+  destination.Library = &target;
+  destination.RunGoesOn = true;
+  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination);
+  if (loop.Stopped) return loop.Status;
+  const int first = loop.Status;
+  if (target.Taken.empty()) {
+    if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+    return first;
+  }
+  const std::vector<LibraryMember> members = MergeMembers(library, target.Taken);
+  if (const Error failure = WriteLibrary(system, line.Library, library, collector, members))
+    return RuntimeErrorReport(context, failure);
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  PrintClosingLine(context, line.Library, members.size(), true);
+  return WriteRunText(context, first);
+}
+
+int RunListing(ConversionContext& context, const CommandLine& line) {
+  Platform& system = context.System;
+  LibraryFile library;
+  bool ended = false;
+  int status = 0;
+  if (const Error failure = JudgeLibrary(context, line, false, true, &library, &ended, &status))
+    return RuntimeErrorReport(context, failure);
+  if (ended) return EndAtJudgement(context, library, status);
+  std::string listing;
+  for (const LibraryEntry& entry : library.Entries) {
+    listing += entry.Name + '\t';
+    AppendNumber(listing, entry.Size);
+    listing += '\n';
+  }
+  StartConsoleText(context, listing, kPrintListing);
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  return WriteRunText(context, 0);
+}
+
+int RunRemoval(ConversionContext& context, const CommandLine& line) {
+  if (line.Names.empty()) return ParameterMissing(context);
+  Platform& system = context.System;
+  LibraryFile library;
+  bool ended = false;
+  int status = 0;
+  if (const Error failure = JudgeLibrary(context, line, true, true, &library, &ended, &status))
+    return RuntimeErrorReport(context, failure);
+  if (ended) return EndAtJudgement(context, library, status);
+  std::vector<bool> removed(library.Entries.size(), false);
+  std::size_t removals = 0;
+  int first = 0;
+  for (const std::string& argument : line.Names) {
+    std::string name = argument;
+    UpperCase(name);
+    bool found = false;
+    for (std::size_t k = 0; k < library.Entries.size() && !found; ++k) {
+      if (removed[k] || library.Entries[k].Name != name) continue;
+      removed[k] = found = true;
+      ++removals;
+    }
+    if (!found) {
+      StartConsoleText(context, "slide " + name + " is not in library " + line.Library + std::string(kLineEnd),
+                       kPrintRemoval);
+      if (first == 0) first = ExitStatus(ArgumentEnd{Outcome::Refused, Error{kErrorAccessDenied, {}}}, line.RunMode);
+    }
+  }
+  if (removals > 0) {
+    std::vector<LibraryMember> members;
+    for (std::size_t k = 0; k < library.Entries.size(); ++k) {
+      const LibraryEntry& entry = library.Entries[k];
+      if (!removed[k]) members.push_back(LibraryMember{entry.Name, false, entry.Start, entry.Size});
+    }
+    const SlideCollector none(system, line.Library);
+    if (const Error failure = WriteLibrary(system, line.Library, library, none, members))
+      return RuntimeErrorReport(context, failure);
+    PrintClosingLine(context, line.Library, members.size(), context.ConsoleText.empty());
+  }
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  return WriteRunText(context, first);
+}
+
+}  // namespace dwg2sld
