@@ -42,10 +42,19 @@ Error JudgeLibrary(ConversionContext& context, const CommandLine& line, bool wri
   return kOk;
 }
 
-// A run that ends at its library's judgement: the library closed (its close changes nothing), its message written.
-int EndAtJudgement(ConversionContext& context, LibraryFile& library, int status) {
-  static_cast<void>(CloseLibrary(context.System, library));
-  return WriteRunText(context, status);
+// The library judged as JudgeLibrary does; false, with *status the run's exit status, when the run ends there:
+// after a fatal failure's report, or with the library closed (its close changes nothing) and its message written.
+bool TakeLibrary(ConversionContext& context, const CommandLine& line, bool writing, bool mustExist,
+                 LibraryFile* library, int* status) {
+  bool ended = false;
+  if (const Error failure = JudgeLibrary(context, line, writing, mustExist, library, &ended, status)) {
+    *status = RuntimeErrorReport(context, failure);
+    return false;
+  }
+  if (!ended) return true;
+  static_cast<void>(CloseLibrary(context.System, *library));
+  *status = WriteRunText(context, *status);
+  return false;
 }
 
 // The closing line: an empty line, then "library LIB: N slides".
@@ -67,11 +76,8 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
   if (line.Names.empty()) return ParameterMissing(context);
   Platform& system = context.System;
   LibraryFile library;
-  bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line, true, false, &library, &ended, &status))
-    return RuntimeErrorReport(context, failure);
-  if (ended) return EndAtJudgement(context, library, status);
+  if (!TakeLibrary(context, line, true, false, &library, &status)) return status;
 
   SlideCollector collector(system, line.Library);
   std::set<std::string> names;
@@ -98,11 +104,8 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
 int RunListing(ConversionContext& context, const CommandLine& line) {
   Platform& system = context.System;
   LibraryFile library;
-  bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line, false, true, &library, &ended, &status))
-    return RuntimeErrorReport(context, failure);
-  if (ended) return EndAtJudgement(context, library, status);
+  if (!TakeLibrary(context, line, false, true, &library, &status)) return status;
   std::string listing;
   for (const LibraryEntry& entry : library.Entries) {
     listing += entry.Name + '\t';
@@ -116,13 +119,9 @@ int RunListing(ConversionContext& context, const CommandLine& line) {
 
 int RunRemoval(ConversionContext& context, const CommandLine& line) {
   if (line.Names.empty()) return ParameterMissing(context);
-  Platform& system = context.System;
   LibraryFile library;
-  bool ended = false;
   int status = 0;
-  if (const Error failure = JudgeLibrary(context, line, true, true, &library, &ended, &status))
-    return RuntimeErrorReport(context, failure);
-  if (ended) return EndAtJudgement(context, library, status);
+  if (!TakeLibrary(context, line, true, true, &library, &status)) return status;
   std::vector<bool> removed(library.Entries.size(), false);
   std::size_t removals = 0;
   int first = 0;
@@ -147,12 +146,12 @@ int RunRemoval(ConversionContext& context, const CommandLine& line) {
       const LibraryEntry& entry = library.Entries[k];
       if (!removed[k]) members.push_back(LibraryMember{entry.Name, false, entry.Start, entry.Size});
     }
-    const SlideCollector none(system, line.Library);
-    if (const Error failure = WriteLibrary(system, line.Library, library, none, members))
+    const SlideCollector none(context.System, line.Library);
+    if (const Error failure = WriteLibrary(context.System, line.Library, library, none, members))
       return RuntimeErrorReport(context, failure);
     PrintClosingLine(context, line.Library, members.size(), context.ConsoleText.empty());
   }
-  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
   return WriteRunText(context, first);
 }
 
