@@ -13,21 +13,6 @@
 
 namespace dwg2sld {
 
-struct PreviewDirectory {
-  bool DirectoryValid = false;
-  bool HasBitmap = false;
-  bool HasMetafile = false;
-  std::int32_t HeaderDataStart = 0;
-  std::int32_t HeaderDataSize = 0;
-  std::int32_t BitmapStart = 0;
-  std::int32_t BitmapSize = 0;
-  std::int32_t MetafileStart = 0;
-  std::int32_t MetafileSize = 0;
-  bool HasPng = false;  // recorded with --all-releases only
-  std::int32_t PngStart = 0;
-  std::int32_t PngSize = 0;
-};
-
 // The slide writer's buffer of vectors not yet written; their records are laid out by slide/.
 inline constexpr std::size_t kVectorBufferBytes = 1000;
 
@@ -60,11 +45,8 @@ struct ConversionContext {
   std::string ConsoleText;
   Location ConsoleWhere{};
 
-  // The drawing's reading: the release, the image seeker and the preview directory.
+  // The drawing's release, as its reading found it: the slide's stamp tells it.
   std::uint8_t ReleaseIndex = kReleaseUnknown;
-  bool HasImageSeeker = false;  // the drawing is long enough to hold it, and it was read
-  std::int32_t ImageSeeker = 0;
-  PreviewDirectory Directory;
 
   // The slide writer's.
   SlideOutput Slide;

@@ -9,6 +9,7 @@
 #include "drawing/dxf_reader.h"
 #include "drawing/preview_directory.h"
 #include "drawing/release.h"
+#include "preview/bitmap_header.h"
 #include "preview/picture.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
@@ -47,11 +48,21 @@ Error ConvertPreview(ConversionContext& context, SlideSink& slide, const Preview
 // picture where the drawing lists no bitmap; the blank slide where neither was converted.
 Error ProduceDwgPreview(ConversionContext& context, SlideSink& slide) {
   const bool hasDirectory = HasPreviewDirectory(context.ReleaseIndex, context.AllReleases);
+  PreviewDirectory directory;
   if (hasDirectory) {
-    DWG2SLD_TRY(ReadImageSeeker(context));
-    if (context.HasImageSeeker) DWG2SLD_TRY(ReadPreviewDirectory(context));
+    bool found = false;
+    std::int32_t seeker = 0;
+    DWG2SLD_TRY(ReadImageSeeker(context.System, context.Drawing, &found, &seeker));
+    if (found)
+      DWG2SLD_TRY(ReadPreviewDirectory(context.System, context.Drawing, seeker, context.AllReleases, &directory));
   }
-  const PreviewDirectory& directory = context.Directory;
+  // Of several bitmaps the largest picture (--all-releases).
+  if (context.AllReleases && directory.Bitmaps > 1) {
+    int chosen = 0;
+    DWG2SLD_TRY(LargestBitmap(context.System, context.Drawing, directory.BitmapStarts, directory.Bitmaps, &chosen));
+    directory.BitmapStart = directory.BitmapStarts[chosen];
+    directory.BitmapSize = directory.BitmapSizes[chosen];
+  }
   PreviewOutcome outcome = PreviewOutcome::Blank;
   if (hasDirectory && directory.HasBitmap) {
     DWG2SLD_TRY(ConvertPreview(context, slide, PreviewSource{directory.BitmapStart, directory.BitmapSize, nullptr},

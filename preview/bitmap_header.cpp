@@ -53,4 +53,24 @@ bool BitmapFits(const BitmapPreview& bitmap, bool allReleases) {
          bitmap.ColorCount <= kPaletteEntries && bitmap.PixelDataLength >= 0 && bitmap.PixelDataLength <= maxData;
 }
 
+Error LargestBitmap(Platform& platform, DrawingReader& drawing, const std::int32_t* starts, int count, int* chosen) {
+  std::int64_t most = -1;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t pixels = 0;
+    if (DrawingHolds(drawing, starts[i], kBitmapSidesSize)) {
+      std::uint8_t sides[kBitmapSidesSize];
+      DWG2SLD_TRY(SeekDrawing(platform, drawing, starts[i], kReadBitmapSides));
+      DWG2SLD_TRY(ReadDrawing(platform, drawing, sides, sizeof sides, kReadBitmapSides));
+      const std::int32_t width = LoadLe32(sides + kWidthField);
+      const std::int32_t height = LoadLe32(sides + kHeightField);
+      if (width >= 1 && height >= 1) pixels = std::int64_t{width} * height;
+    }
+    if (pixels >= most) {
+      most = pixels;
+      *chosen = i;
+    }
+  }
+  return kOk;
+}
+
 }  // namespace dwg2sld

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/conversion_context.h"
+#include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/preview_source.h"
 
@@ -81,6 +82,14 @@ void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.
 Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap);
+
+// The header's first fields, read to choose among several bitmaps: HeaderSize, Width and Height, 4 bytes each.
+inline constexpr std::int64_t kBitmapSidesSize = kHeightField + 4;
+
+// Of count bitmaps at starts in the drawing, the index of the largest picture, the later of equally large ones: a
+// drawing may hold its real picture first and a small placeholder last. A bitmap whose sides lie past the drawing's
+// end, or are not both at least 1, counts as none.
+Error LargestBitmap(Platform& platform, DrawingReader& drawing, const std::int32_t* starts, int count, int* chosen);
 
 // Whether the bitmap can be drawn on a canvas, by the limits of the run's mode.
 bool BitmapFits(const BitmapPreview& bitmap, bool allReleases);
