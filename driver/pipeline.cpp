@@ -206,7 +206,7 @@ void PrintReport(ConversionContext& context, const Error& failure) {
 ArgumentEnd EndArgument(ConversionContext& context, const Destination& destination, ArgumentEnd end) {
   const bool failed = end.What == Outcome::Failed;
   if (failed) {
-    context.System.DiscardSlide();
+    context.System.DiscardReplacement(context.Slide.File);
     // What the failed drawing left open is closed, so that the next one finds the run as the first did.
     if (destination.RunGoesOn && context.Drawing.File != kNoFile) {
       static_cast<void>(context.System.Close(context.Drawing.File));
@@ -244,7 +244,7 @@ ArgumentEnd RunArgument(ConversionContext& context, const std::string& name, Des
 int RuntimeErrorReport(ConversionContext& context, const Error& failure) {
   // The files are done first: a slide in progress is thrown away. The report follows the text so far, in the
   // same write.
-  context.System.DiscardSlide();
+  context.System.DiscardReplacement(context.Slide.File);
   PrintReport(context, failure);
   // The report is the last word: if the console refuses it too, the exit status still tells.
   static_cast<void>(WriteConsoleText(context));

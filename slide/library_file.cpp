@@ -45,6 +45,23 @@ Error CollectSlideFile(Platform& platform, FileHandle file, SlideCollector& coll
   return kOk;
 }
 
+// Writes the library's header and directory of entries to file, then every member's bytes from the older library
+// or the collected slides.
+Error WriteMembers(Platform& platform, FileHandle file, const std::vector<LibraryEntry>& entries,
+                   const LibraryFile& library, const SlideCollector& collector,
+                   const std::vector<LibraryMember>& members, std::uint8_t* bytes) {
+  const std::vector<std::uint8_t> directory = LibraryDirectoryBytes(entries);
+  DWG2SLD_TRY(CheckedOperation(platform.Write(file, directory.data(), directory.size()), kWriteLibraryDirectory));
+  for (const LibraryMember& member : members) {
+    const FileHandle source = member.Collected ? collector.Scratch() : library.File;
+    DWG2SLD_TRY(CopyBytes(platform, source, member.Start, member.Size, bytes, kReadLibrarySlide,
+                          [&](const std::uint8_t* data, std::size_t size) {
+                            return CheckedOperation(platform.Write(file, data, size), kCopyIntoLibrary);
+                          }));
+  }
+  return kOk;
+}
+
 }  // namespace
 
 Error OpenLibrary(Platform& platform, const std::string& name, bool writing, bool mustExist, LibraryFile* library,
@@ -124,18 +141,13 @@ Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFil
 
   FileHandle file = kNoFile;
   bool inPlace = false;
-  DWG2SLD_TRY(
-      CheckedOperation(platform.CreateSlide(name, SlideTargetOf(library.Probe), &file, &inPlace), kCreateLibrary));
-  const std::vector<std::uint8_t> directory = LibraryDirectoryBytes(entries);
-  DWG2SLD_TRY(CheckedOperation(platform.Write(file, directory.data(), directory.size()), kWriteLibraryDirectory));
-  for (const LibraryMember& member : members) {
-    const FileHandle source = member.Collected ? collector.Scratch() : library.File;
-    DWG2SLD_TRY(CopyBytes(platform, source, member.Start, member.Size, bytes, kReadLibrarySlide,
-                          [&](const std::uint8_t* data, std::size_t size) {
-                            return CheckedOperation(platform.Write(file, data, size), kCopyIntoLibrary);
-                          }));
+  DWG2SLD_TRY(CheckedOperation(platform.CreateReplacement(name, SlideTargetOf(library.Probe), &file, &inPlace),
+                               kCreateLibrary));
+  if (const Error failure = WriteMembers(platform, file, entries, library, collector, members, bytes)) {
+    platform.DiscardReplacement(file);
+    return failure;
   }
-  return CheckedOperation(platform.CommitSlide(file), kCommitLibrary);
+  return CheckedOperation(platform.CommitReplacement(file), kCommitLibrary);
 }
 
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,

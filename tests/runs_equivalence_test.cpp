@@ -301,7 +301,7 @@ TEST(RunsEquivalence, StopsWhereTheReferenceStopsOnAFailingWrite) {
         std::vector<std::uint8_t> pixels = canvas.Pixels;
         const CanvasView view{pixels.data(), canvas.Width, canvas.Height, 0, 0};
         ASSERT_FALSE(BeginSlide(file, 160, 120));
-        // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
+        // Calls so far: CreateReplacement and the header's Write; the first block of vectors is Write number 2.
         platform.FailCall = platform.Calls + failingWrite - 1;
         platform.FailError = kErrorShortWrite;
         SlideVectorSink sink(context, file);

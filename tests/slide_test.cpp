@@ -45,8 +45,8 @@ TEST(SlideWriter, BlankSlideIsExactly33Bytes) {
   ASSERT_FALSE(WriteBlankSlide(file));
   EXPECT_EQ(memory.Files[kSlide].Bytes, blank);
   EXPECT_EQ(Temporary(memory), nullptr);
-  EXPECT_EQ(memory.CallLog, (std::vector<Call>{Call::CreateSlide, Call::Write, Call::Write, Call::GetFileTime,
-                                               Call::SetFileTime, Call::CommitSlide}));
+  EXPECT_EQ(memory.CallLog, (std::vector<Call>{Call::CreateReplacement, Call::Write, Call::Write, Call::GetFileTime,
+                                               Call::SetFileTime, Call::CommitReplacement}));
   EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
@@ -61,8 +61,9 @@ TEST(SlideWriter, StampsThroughTheHandleBeforeTheRename) {
   const Case cases[] = {
       {"new slide",
        false,
-       {Call::CreateSlide, Call::Write, Call::Write, Call::GetFileTime, Call::SetFileTime, Call::CommitSlide}},
-      {"device", true, {Call::CreateSlide, Call::Write, Call::Write, Call::CommitSlide}},
+       {Call::CreateReplacement, Call::Write, Call::Write, Call::GetFileTime, Call::SetFileTime,
+        Call::CommitReplacement}},
+      {"device", true, {Call::CreateReplacement, Call::Write, Call::Write, Call::CommitReplacement}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
