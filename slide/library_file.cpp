@@ -152,13 +152,10 @@ Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFil
 
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,
                     LibraryMember* member) {
-  FileHandle file = kNoFile;
-  DWG2SLD_TRY(CheckedOperation(platform.OpenRead(name, &file, /*readAhead=*/false), kOpenTakenSlide));
-  if (const Error failure = CollectSlideFile(platform, file, collector, whole, member)) {
-    static_cast<void>(platform.Close(file));
-    return failure;
-  }
-  return CheckedOperation(platform.Close(file), kCloseTakenSlide);
+  OwnedFile file(platform);
+  DWG2SLD_TRY(CheckedOperation(file.OpenRead(name, /*readAhead=*/false), kOpenTakenSlide));
+  DWG2SLD_TRY(CollectSlideFile(platform, file.Handle(), collector, whole, member));
+  return CheckedOperation(file.Close(), kCloseTakenSlide);
 }
 
 }  // namespace dwg2sld
