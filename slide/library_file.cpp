@@ -30,7 +30,9 @@ Error CollectSlideFile(Platform& platform, FileHandle file, SlideCollector& coll
                        LibraryMember* member) {
   std::int64_t size = 0;
   DWG2SLD_TRY(CheckedOperation(platform.Size(file, &size), kOpenTakenSlide));
-  DWG2SLD_TRY(CheckSlideFile(platform, file, size, kCheckTakenSlide, whole));
+  SlideFault fault = SlideFault::None;
+  DWG2SLD_TRY(CheckSlideFile(platform, file, size, kCheckTakenSlide, &fault));
+  *whole = fault == SlideFault::None;
   if (!*whole) return kOk;
   ConversionBuffer block(platform);
   std::uint8_t* const bytes = block.Allocate(kCopyBlock);

@@ -138,32 +138,36 @@ Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t siz
   return kOk;
 }
 
-Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, bool* whole) {
-  *whole = false;
+Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, SlideFault* fault) {
+  const auto found = [fault](SlideFault first) {
+    *fault = first;
+    return kOk;
+  };
   const std::int64_t header = static_cast<std::int64_t>(kSlideHeaderSize);
-  if (size < header + kEndSize) return kOk;
+  if (size < header + kEndSize) return found(SlideFault::TooShort);
   std::uint8_t piece[kSlidePiece];
   Window window(platform, file, size, where, piece, sizeof piece);
   DWG2SLD_TRY(window.Rewind());
   DWG2SLD_TRY(window.Hold(0, header));
   const std::uint8_t* bytes = window.At(0);
-  if (!std::equal(std::begin(kSlideIdString), std::end(kSlideIdString), bytes + kSlideIdField) ||
-      bytes[kSlideTypeField] != kSlideTypeIndicator || bytes[kSlideLevelField] != kSlideLevelIndicator ||
-      LoadLe16(bytes + kSlideTestNumberField) != kSlideTestNumber) {
-    return kOk;
-  }
+  if (!std::equal(std::begin(kSlideIdString), std::end(kSlideIdString), bytes + kSlideIdField))
+    return found(SlideFault::Id);
+  if (bytes[kSlideTypeField] != kSlideTypeIndicator) return found(SlideFault::Type);
+  if (bytes[kSlideLevelField] != kSlideLevelIndicator) return found(SlideFault::Level);
+  if (LoadLe16(bytes + kSlideTestNumberField) != kSlideTestNumber) return found(SlideFault::TestNumber);
   // A record's word is two bytes; every record is skipped whole, so the next word starts at most a vector's
   // bytes past the window.
   static_assert(kVectorSize + 2 <= static_cast<std::int64_t>(kSlidePiece), "a piece holds a record's word");
   for (std::int64_t record = header;;) {
-    if (size - record < 2) return kOk;  // no end record
+    if (size - record < 2) return found(SlideFault::NoEndRecord);
     DWG2SLD_TRY(window.Hold(record, 2));
     const std::uint8_t* word = window.At(record);
     const std::int64_t length = RecordSize(word[1]);
-    if (length == 0 || size - record < length) return kOk;  // no record, or one that runs past the end
+    if (length == 0) return found(SlideFault::UnknownRecord);
+    if (size - record < length) return found(SlideFault::RecordPastEnd);
     if (word[1] == kEndRecordMark) {
-      *whole = word[0] == kEndRecord[0] && size - record == kEndSize;
-      return kOk;
+      if (word[0] != kEndRecord[0]) return found(SlideFault::EndRecordWord);
+      return found(size - record == kEndSize ? SlideFault::None : SlideFault::BytesAfterEnd);
     }
     record += length;
   }
