@@ -91,7 +91,7 @@ Error OpenLibrary(Platform& platform, const std::string& name, bool writing, boo
     return kOk;
   }
   std::int64_t size = 0;
-  LibraryVerdict verdict = LibraryVerdict::Damaged;
+  LibraryVerdict verdict = LibraryVerdict::NotALibrary;
   if (platform.Size(library->File, &size) != kErrorNone ||
       ReadLibraryDirectory(platform, library->File, size, kReadLibraryDirectory, &library->Entries, &verdict)) {
     *fault = LibraryFault::Unreadable;

@@ -109,23 +109,24 @@ Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t siz
   if (!std::equal(kLibraryHeader, kLibraryHeader + kLibraryIdSize, window.At(0))) return kOk;
 
   std::vector<LibraryEntry> found;
-  const auto damaged = [verdict] {
-    *verdict = LibraryVerdict::Damaged;
+  const auto damaged = [verdict](LibraryVerdict damage) {
+    *verdict = damage;
     return kOk;
   };
   for (std::int64_t entry = kDirectoryStart;; entry += kEntrySize) {
-    if (size < entry || size - entry < kEntrySize) return damaged();  // the entry runs past the end
+    if (size < entry || size - entry < kEntrySize)
+      return damaged(LibraryVerdict::EntryPastEnd);  // the entry runs past the end
     DWG2SLD_TRY(window.Hold(entry, kEntrySize));
     const std::uint8_t* bytes = window.At(entry);
     if (bytes[0] == 0) break;  // the terminator, judged by its name's first byte alone
     const std::uint8_t* nul = std::find(bytes, bytes + kLibraryNameSize, 0);
-    if (nul == bytes + kLibraryNameSize) return damaged();
+    if (nul == bytes + kLibraryNameSize) return damaged(LibraryVerdict::NameWithoutNul);
     const std::int64_t start = LoadLe32U(bytes + kEntryOffsetField);
     // The terminator follows this entry at the earliest, and the first slide follows the terminator.
     const std::int64_t first = found.empty() ? start : found.front().Start;
-    if (first < entry + 2 * kEntrySize) return damaged();
-    if (!found.empty() && start <= found.back().Start) return damaged();
-    if (start >= size) return damaged();
+    if (first < entry + 2 * kEntrySize) return damaged(LibraryVerdict::FirstSlideTooEarly);
+    if (!found.empty() && start <= found.back().Start) return damaged(LibraryVerdict::OffsetsNotIncreasing);
+    if (start >= size) return damaged(LibraryVerdict::OffsetPastEnd);
     if (found.empty()) window.Limit(start);
     found.push_back(LibraryEntry{std::string(bytes, nul), start, 0});
   }

@@ -35,16 +35,29 @@ struct LibraryEntry {
   std::int64_t Size = 0;
 };
 
-// What an existing file's bytes say about it as a library.
-enum class LibraryVerdict { Library, NotALibrary, Damaged };
+// What an existing file's bytes say about it as a library: a library, no library, or the first damage found.
+enum class LibraryVerdict {
+  Library,
+  NotALibrary,
+  EntryPastEnd,          // a directory entry (or the terminator) runs past the end of the file
+  NameWithoutNul,        // a name without a NUL in its 32 bytes
+  FirstSlideTooEarly,    // the first slide before the end of the directory's terminator
+  OffsetsNotIncreasing,  // an offset at or before the one before it
+  OffsetPastEnd,         // an offset at or beyond the end of the file
+};
+
+// Whether a verdict is one of damage.
+inline bool IsDamaged(LibraryVerdict verdict) {
+  return verdict != LibraryVerdict::Library && verdict != LibraryVerdict::NotALibrary;
+}
 
 // Reads the directory of the library open at file (size bytes, read from its start) and judges it: NotALibrary
 // when the first 28 bytes are not the header's (a shorter file too); Damaged when an entry runs past the end of the
 // file, a name has no NUL within its 32 bytes, the offsets do not strictly increase, the first lies before the end
 // of the directory's terminator, or one is at or beyond the end of the file. Entries run up to the first whose
 // name's first byte is NUL; each slide runs from its offset to the next one's, the last to the end of the file.
-// *entries holds the slides of a Library and nothing otherwise. The reads, in pieces of a few KiB that stop
-// before the first slide, are checked at where.
+// *entries holds the slides of a Library and nothing otherwise; *verdict names the first damage. The reads, in pieces
+// of a few KiB that stop before the first slide, are checked at where.
 Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t size, Location where,
                            std::vector<LibraryEntry>* entries, LibraryVerdict* verdict);
 

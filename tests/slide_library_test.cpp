@@ -109,8 +109,16 @@ const char* Describe(LibraryVerdict verdict) {
       return "Library";
     case LibraryVerdict::NotALibrary:
       return "NotALibrary";
-    case LibraryVerdict::Damaged:
-      return "Damaged";
+    case LibraryVerdict::EntryPastEnd:
+      return "EntryPastEnd";
+    case LibraryVerdict::NameWithoutNul:
+      return "NameWithoutNul";
+    case LibraryVerdict::FirstSlideTooEarly:
+      return "FirstSlideTooEarly";
+    case LibraryVerdict::OffsetsNotIncreasing:
+      return "OffsetsNotIncreasing";
+    case LibraryVerdict::OffsetPastEnd:
+      return "OffsetPastEnd";
   }
   return "?";
 }
@@ -183,27 +191,49 @@ TEST(LibraryDirectory, JudgesLibraries) {
       {"the id's last byte differs", Join({noEof, Entry("A", 104), Terminator(), slide}), NotALibrary, {}},
       {"a slide", fixtures::kBlankSlide, NotALibrary, {}},
 
-      {"the id alone", Bytes(library.begin(), library.begin() + 28), Damaged, {}},
-      {"the header alone", library, Damaged, {}},
-      {"the terminator cut short", Join({library, Bytes(35, 0)}), Damaged, {}},
-      {"an entry cut short", Join({library, cutEntry}), Damaged, {}},
-      {"no terminator before the end", Join({library, Entry("A", 300), Entry("B", 301), Bytes(20, 0)}), Damaged, {}},
-      {"a name without a NUL", Join({library, Entry(std::string(32, 'N'), 104), Terminator(), slide}), Damaged, {}},
-      {"equal offsets", Join({library, Entry("A", 140), Entry("B", 140), Terminator(), slide}), Damaged, {}},
-      {"decreasing offsets", Join({library, Entry("A", 142), Entry("B", 141), Terminator(), slide}), Damaged, {}},
-      {"the first slide in the terminator", Join({library, Entry("A", 103), Terminator(), slide}), Damaged, {}},
+      {"the id alone", Bytes(library.begin(), library.begin() + 28), EntryPastEnd, {}},
+      {"the header alone", library, EntryPastEnd, {}},
+      {"the terminator cut short", Join({library, Bytes(35, 0)}), EntryPastEnd, {}},
+      {"an entry cut short", Join({library, cutEntry}), EntryPastEnd, {}},
+      // A directory cut before its terminator has offsets past the end: the first slide follows the terminator.
+      {"no terminator before the end",
+       Join({library, Entry("A", 300), Entry("B", 301), Bytes(20, 0)}),
+       OffsetPastEnd,
+       {}},
+      {"a name without a NUL",
+       Join({library, Entry(std::string(32, 'N'), 104), Terminator(), slide}),
+       NameWithoutNul,
+       {}},
+      {"equal offsets",
+       Join({library, Entry("A", 140), Entry("B", 140), Terminator(), slide}),
+       OffsetsNotIncreasing,
+       {}},
+      {"decreasing offsets",
+       Join({library, Entry("A", 142), Entry("B", 141), Terminator(), slide}),
+       OffsetsNotIncreasing,
+       {}},
+      {"the first slide in the terminator",
+       Join({library, Entry("A", 103), Terminator(), slide}),
+       FirstSlideTooEarly,
+       {}},
       {"the first slide where a later entry stands",
        Join({library, Entry("A", 104), Entry("B", 130), Terminator(), Bytes(40, 1)}),
-       Damaged,
+       FirstSlideTooEarly,
        {}},
-      {"the first slide in the directory", Join({library, Entry("A", 32), Terminator(), slide}), Damaged, {}},
-      {"an offset at the end of the file", Join({library, Entry("A", 104), Terminator()}), Damaged, {}},
+      {"the first slide in the directory",
+       Join({library, Entry("A", 32), Terminator(), slide}),
+       FirstSlideTooEarly,
+       {}},
+      {"an offset at the end of the file", Join({library, Entry("A", 104), Terminator()}), OffsetPastEnd, {}},
       {"the last offset at the end of the file",
        Join({library, Entry("A", 140), Entry("B", 145), Terminator(), slide}),
-       Damaged,
+       OffsetPastEnd,
        {}},
-      {"an offset past the end of the file", Join({library, Entry("A", 200), Terminator(), slide}), Damaged, {}},
-      {"an offset with its top bit set", Join({library, Entry("A", 0x80000068), Terminator(), slide}), Damaged, {}},
+      {"an offset past the end of the file", Join({library, Entry("A", 200), Terminator(), slide}), OffsetPastEnd, {}},
+      {"an offset with its top bit set",
+       Join({library, Entry("A", 0x80000068), Terminator(), slide}),
+       OffsetPastEnd,
+       {}},
   };
   for (const LibraryCase& c : cases) {
     SCOPED_TRACE(c.Name);
