@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/report_locations.h"
+#include "core/transcript.h"
 #include "drawing/drawing_mark.h"
 #include "drawing/release.h"
 #include "driver/producers.h"
@@ -86,7 +87,8 @@ Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, const c
 // slide is a file not stamped yet, closed.
 Error ConvertDrawing(ConversionContext& context, SlideSink& slide, bool toFile) {
   DWG2SLD_TRY(OpenDrawing(context.System, context.Drawing, context.DrawingName, kOpenDrawing, kSizeDrawing));
-  DWG2SLD_TRY(DetectRelease(context));
+  Transcript transcript(context.ConsoleText);
+  DWG2SLD_TRY(DetectRelease(context.System, context.Drawing, context.AllReleases, transcript, &context.ReleaseIndex));
   DrawingKind kind = DrawingKind::DwgPreview;
   DWG2SLD_TRY(KindOfDrawing(context, &kind));
   DWG2SLD_TRY(ProducerOf(kind)(context, slide));

@@ -5,6 +5,7 @@
 
 #include "core/conversion_buffer.h"
 #include "core/report_locations.h"
+#include "core/transcript.h"
 #include "drawing/drawing_mark.h"
 #include "drawing/dxf_reader.h"
 #include "drawing/preview_directory.h"
@@ -81,7 +82,10 @@ Error ProduceDxfPreview(ConversionContext& context, SlideSink& slide) {
   ConversionBuffer preview(context.System);
   DxfContents contents;
   DWG2SLD_TRY(ReadDxf(context.System, context.Drawing, preview, &contents));
-  if (contents.HasVersion) NameDxfRelease(context, contents.Version);
+  if (contents.HasVersion) {
+    Transcript transcript(context.ConsoleText);
+    NameDxfRelease(contents.Version, transcript, &context.ReleaseIndex);
+  }
   PreviewOutcome outcome = PreviewOutcome::Blank;
   if (contents.HasPreview) {
     const PreviewSource source{0, contents.PreviewSize, contents.Preview};

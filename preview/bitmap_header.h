@@ -9,6 +9,7 @@
 #include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/preview_source.h"
+#include "core/transcript.h"
 
 namespace dwg2sld {
 
@@ -77,7 +78,7 @@ struct Frame {
 Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 
 // Completes the release label's line with the picture's width, "x", its height and a line end.
-void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
+void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.

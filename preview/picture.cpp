@@ -99,7 +99,8 @@ Error OpenPng(ConversionContext& context, PreviewReader& reader, Picture* pictur
   DWG2SLD_TRY(LoadPngEntry(reader, picture->Entry, &picture->PngData));
   const auto size = static_cast<std::size_t>(reader.Source().Size);
   if (!ReadPngHeader(picture->PngData, size, &picture->Png)) return kOk;
-  PrintSizeLine(context, picture->Png.Width, picture->Png.Height);
+  Transcript transcript(context.ConsoleText);
+  PrintSizeLine(transcript, picture->Png.Width, picture->Png.Height);
   SetFrame(picture, picture->Png.Width, picture->Png.Height);
   if (std::int64_t{picture->Width} * picture->Height <= kMaxPicturePixels) picture->Verdict = PreviewOutcome::Converted;
   return kOk;
