@@ -6,6 +6,7 @@
 #include "preview/decode_pixels.h"
 #include "preview/decode_truecolor.h"
 #include "preview/palette.h"
+#include "preview/picture_limits.h"
 #include "preview/png_preview.h"
 
 namespace dwg2sld {
