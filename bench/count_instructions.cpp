@@ -9,6 +9,7 @@
 #include "core/conversion_context.h"
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
+#include "slide/slide_file.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
 #include "vectorise/extract_runs.h"
@@ -19,11 +20,12 @@ namespace {
 int ExtractCanvas(dwg2sld::bench::BenchCanvas& canvas) {
   dwg2sld::MemoryPlatform platform;
   dwg2sld::ConversionContext context(platform);
+  dwg2sld::SlideFile file(context);
   context.SlideName = "canvas.sld";
-  dwg2sld::SlideVectorSink sink(context);
+  dwg2sld::SlideVectorSink sink(context, file);
   const dwg2sld::CanvasView view{canvas.Pixels.data(), canvas.Width, canvas.Height, 0, 0};
-  if (dwg2sld::BeginSlide(context, 160, 120) || dwg2sld::ExtractRuns(view, platform, sink) ||
-      dwg2sld::FinishSlide(context))
+  if (dwg2sld::BeginSlide(file, 160, 120) || dwg2sld::ExtractRuns(view, platform, sink) ||
+      dwg2sld::FinishSlide(context, file))
     return 1;
   const std::size_t slideSize = platform.Files["canvas.sld"].Bytes.size();
   std::printf("%s %d %zu 0\n", canvas.Name.c_str(), canvas.Width * canvas.Height, (slideSize - 33) / 10);

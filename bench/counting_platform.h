@@ -28,14 +28,14 @@ class CountingPlatform final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override { return files_.Size(handle, size); }
   int Close(FileHandle handle) override { return files_.Close(handle); }
   int MakeReplaceable(FileHandle handle) override { return files_.MakeReplaceable(handle); }
-  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
-    return files_.CreateSlide(name, target, handle, inPlace);
+  int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
+    return files_.CreateReplacement(name, target, handle, inPlace);
   }
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
     return files_.Write(handle, data, size);
   }
-  int CommitSlide(FileHandle handle) override { return files_.CommitSlide(handle); }
-  void DiscardSlide() override { files_.DiscardSlide(); }
+  int CommitReplacement(FileHandle handle) override { return files_.CommitReplacement(handle); }
+  void DiscardReplacement(FileHandle handle) override { files_.DiscardReplacement(handle); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return files_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override { return files_.SetFileTime(handle, time); }
   int WriteConsole(const char* text, std::size_t size) override { return files_.WriteConsole(text, size); }

@@ -9,25 +9,9 @@
 #include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/releases.h"
-#include "core/slide_sink.h"
 #include "platform/platform.h"
 
 namespace dwg2sld {
-
-struct PreviewDirectory {
-  bool DirectoryValid = false;
-  bool HasBitmap = false;
-  bool HasMetafile = false;
-  std::int32_t HeaderDataStart = 0;
-  std::int32_t HeaderDataSize = 0;
-  std::int32_t BitmapStart = 0;
-  std::int32_t BitmapSize = 0;
-  std::int32_t MetafileStart = 0;
-  std::int32_t MetafileSize = 0;
-  bool HasPng = false;  // recorded with --all-releases only
-  std::int32_t PngStart = 0;
-  std::int32_t PngSize = 0;
-};
 
 // The slide writer's buffer of vectors not yet written; their records are laid out by slide/.
 inline constexpr std::size_t kVectorBufferBytes = 1000;
@@ -35,8 +19,6 @@ inline constexpr std::size_t kVectorBufferBytes = 1000;
 // The slide being written: its file from BeginSlide to FinishSlide, and the vectors not yet written. The slide
 // writer's alone.
 struct SlideOutput {
-  // Where the slide's bytes go; without a sink, to the slide file named SlideName.
-  SlideSink* Sink = nullptr;
   FileHandle File = kNoFile;
   // What stood at the slide's name when the driver probed it: the slide writer replaces it or writes into it.
   SlideTarget Target = SlideTarget::New;
@@ -63,11 +45,8 @@ struct ConversionContext {
   std::string ConsoleText;
   Location ConsoleWhere{};
 
-  // The drawing's reading: the release, the image seeker and the preview directory.
+  // The drawing's release, as its reading found it: the slide's stamp tells it.
   std::uint8_t ReleaseIndex = kReleaseUnknown;
-  bool HasImageSeeker = false;  // the drawing is long enough to hold it, and it was read
-  std::int32_t ImageSeeker = 0;
-  PreviewDirectory Directory;
 
   // The slide writer's.
   SlideOutput Slide;

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "core/conversion_context.h"
+#include "core/drawing_reader.h"
 #include "core/error.h"
+#include "platform/platform.h"
 
 namespace dwg2sld {
 
@@ -21,12 +22,33 @@ inline constexpr std::uint8_t kEntryBitmap = 2;
 inline constexpr std::uint8_t kEntryMetafile = 3;
 inline constexpr std::uint8_t kEntryPng = 6;  // a PNG picture, in drawings of 2013 and later
 
-// The sides of a bitmap entry, read to choose among several (--all-releases): Width and Height of its header.
-inline constexpr std::int64_t kBitmapSidesSize = 12;  // HeaderSize, Width and Height, 4 bytes each
-inline constexpr std::size_t kBitmapWidthAt = 4;
-inline constexpr std::size_t kBitmapHeightAt = 8;
+// What the preview directory lists: of each kind the last entry's start and size, and every bitmap entry.
+struct PreviewDirectory {
+  bool DirectoryValid = false;
+  bool HasBitmap = false;
+  bool HasMetafile = false;
+  std::int32_t HeaderDataStart = 0;
+  std::int32_t HeaderDataSize = 0;
+  std::int32_t BitmapStart = 0;
+  std::int32_t BitmapSize = 0;
+  std::int32_t MetafileStart = 0;
+  std::int32_t MetafileSize = 0;
+  bool HasPng = false;  // recorded with --all-releases only
+  std::int32_t PngStart = 0;
+  std::int32_t PngSize = 0;
+  // The bitmap entries in order, for a choice among several (--all-releases).
+  int Bitmaps = 0;
+  std::int32_t BitmapStarts[kMaxEntryCount] = {};
+  std::int32_t BitmapSizes[kMaxEntryCount] = {};
+};
 
-Error ReadImageSeeker(ConversionContext& context);
-Error ReadPreviewDirectory(ConversionContext& context);
+// Reads the image seeker, the drawing header's offset of the preview directory: false in *found, with nothing
+// read, when the drawing is too short to hold it.
+Error ReadImageSeeker(Platform& platform, DrawingReader& drawing, bool* found, std::int32_t* seeker);
+
+// Reads the preview directory at seeker and records its entries; DirectoryValid is false when its room, sentinel,
+// size or entry count tells that there is none. PNG entries count with allReleases only.
+Error ReadPreviewDirectory(Platform& platform, DrawingReader& drawing, std::int32_t seeker, bool allReleases,
+                           PreviewDirectory* directory);
 
 }  // namespace dwg2sld

@@ -108,7 +108,7 @@ bool LooksLikeDrawing(const Bytes& bytes) {
 // after the rename touched it by name (only the drawing is closed, and the console text written).
 void CheckStampBeforeRename(const std::vector<MemoryPlatform::Call>& log) {
   using Call = MemoryPlatform::Call;
-  const auto commit = std::find(log.begin(), log.end(), Call::CommitSlide);
+  const auto commit = std::find(log.begin(), log.end(), Call::CommitReplacement);
   Check(commit != log.end(), "written slide never committed");
   const auto set = std::find(log.begin(), commit, Call::SetFileTime);
   Check(set != commit && std::find(set, commit, Call::Write) == commit, "slide not stamped after its last write");
@@ -139,7 +139,7 @@ void RunOnce(const Bytes& drawing, const Bytes* older, bool allReleases) {
     Check(status == 5 && platform.Console == "\r\nHOUSE.DWG\r\nslide HOUSE.sld is a drawing\r\n", "drawing not refused",
           platform.Console);
     Check(slide != platform.Files.end() && slide->second.Bytes == *older, "refused drawing changed");
-    Check(std::find(platform.CallLog.begin(), platform.CallLog.end(), MemoryPlatform::Call::CreateSlide) ==
+    Check(std::find(platform.CallLog.begin(), platform.CallLog.end(), MemoryPlatform::Call::CreateReplacement) ==
               platform.CallLog.end(),
           "slide started over a refused drawing");
     return;
@@ -169,8 +169,8 @@ void RunOnce(const Bytes& drawing, const Bytes* older, bool allReleases) {
   const bool tableMinute = minute == 0 || (minute >= 10 && minute <= 19 && minute != 11) || minute == 22;
   Check(expected < 0 ? tableMinute : minute == expected, "wrong release minute", std::to_string(minute));
   // A declined conversion (bit count not 8) keeps the older slide; its stamp is checked above.
-  const bool written = std::find(platform.CallLog.begin(), platform.CallLog.end(), MemoryPlatform::Call::CreateSlide) !=
-                       platform.CallLog.end();
+  const bool written = std::find(platform.CallLog.begin(), platform.CallLog.end(),
+                                 MemoryPlatform::Call::CreateReplacement) != platform.CallLog.end();
   if (!written) {
     Check(!allReleases, "no slide written with --all-releases");
     Check(older != nullptr && slide->second.Bytes == *older, "older slide changed without a new one");

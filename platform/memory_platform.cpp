@@ -143,8 +143,9 @@ int MemoryPlatform::MakeReplaceable(FileHandle handle) {
   return kErrorNone;
 }
 
-int MemoryPlatform::CreateSlide(const std::string& name, SlideTarget /*target*/, FileHandle* handle, bool* inPlace) {
-  if (const int error = Fail(Call::CreateSlide)) return error;
+int MemoryPlatform::CreateReplacement(const std::string& name, SlideTarget /*target*/, FileHandle* handle,
+                                      bool* inPlace) {
+  if (const int error = Fail(Call::CreateReplacement)) return error;
   if (Directories.count(name) != 0) return kErrorAccessDenied;  // a folder can be neither written nor replaced
   const auto existing = Files.find(name);
   // A plain file that the run may not write is not replaced.
@@ -191,11 +192,11 @@ int MemoryPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size
   return kErrorNone;
 }
 
-int MemoryPlatform::CommitSlide(FileHandle handle) {
-  const int error = Fail(Call::CommitSlide);
+int MemoryPlatform::CommitReplacement(FileHandle handle) {
+  const int error = Fail(Call::CommitReplacement);
   open_.erase(handle);
   if (error) {
-    DiscardSlide();
+    DropReplacement();
     return error;
   }
   if (temporaryName_.empty()) return kErrorNone;
@@ -208,7 +209,12 @@ int MemoryPlatform::CommitSlide(FileHandle handle) {
   return kErrorNone;
 }
 
-void MemoryPlatform::DiscardSlide() {
+void MemoryPlatform::DiscardReplacement(FileHandle handle) {
+  const auto open = open_.find(handle);
+  if (open != open_.end() && !temporaryName_.empty() && open->second.Name == temporaryName_) DropReplacement();
+}
+
+void MemoryPlatform::DropReplacement() {
   if (!temporaryName_.empty()) {
     for (auto open = open_.begin(); open != open_.end();) {
       open = open->second.Name == temporaryName_ ? open_.erase(open) : std::next(open);

@@ -24,9 +24,9 @@ class MemoryPlatform final : public Platform {
     Size,
     Close,
     MakeReplaceable,
-    CreateSlide,
+    CreateReplacement,
     Write,
-    CommitSlide,
+    CommitReplacement,
     GetFileTime,
     SetFileTime,
     WriteConsole,
@@ -81,10 +81,10 @@ class MemoryPlatform final : public Platform {
   int MakeReplaceable(FileHandle handle) override;
   // Looks at the files as they stand when it is called, whatever the target says: a test that changes them
   // between the probe and the create sees what the file system would do with them.
-  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
+  int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
-  int CommitSlide(FileHandle handle) override;
-  void DiscardSlide() override;
+  int CommitReplacement(FileHandle handle) override;
+  void DiscardReplacement(FileHandle handle) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
@@ -97,6 +97,8 @@ class MemoryPlatform final : public Platform {
   void Release(void* block) override;
 
  private:
+  // The replacement in progress through a temporary file is thrown away with its handles.
+  void DropReplacement();
   struct OpenFile {
     std::string Name;
     std::uint64_t Position = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/error_numbers.h"
 
@@ -81,17 +82,19 @@ class Platform {
   // Gives an open plain file its owner's write permission, so that it can be replaced.
   virtual int MakeReplaceable(FileHandle handle) = 0;
 
-  // Starts writing the slide: a temporary file beside name that CommitSlide renames onto it, or, when target says
+  // Starts writing a replacement of the file at name (a slide, or a slide library): a temporary file beside name
+  // that CommitReplacement renames onto it, or, when target says
   // that name is an existing file that is not a plain file (a device, say), that file itself (*inPlace is then
   // true). A plain file at name that the run's user may not write is refused before anything is made.
-  virtual int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) = 0;
+  virtual int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) = 0;
   // Writes all size bytes; fewer is kErrorShortWrite.
   virtual int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
-  // Closes the slide and puts it in place under its name. A temporary file that replaces a plain file takes
+  // Closes the replacement and puts it in place under its name. A temporary file that replaces a plain file takes
   // that file's permission bits and, where the system allows, its owner and group.
-  virtual int CommitSlide(FileHandle handle) = 0;
-  // Throws away a slide that was started and not committed. Never fails.
-  virtual void DiscardSlide() = 0;
+  virtual int CommitReplacement(FileHandle handle) = 0;
+  // Throws away the replacement open at handle, started and not committed; nothing for any other handle (kNoFile,
+  // or a replacement already committed). One replacement at a time is in progress. Never fails.
+  virtual void DiscardReplacement(FileHandle handle) = 0;
 
   // Modification time of an open plain file; an error for any other kind of file.
   virtual int GetFileTime(FileHandle handle, CalendarTime* time) = 0;
@@ -122,6 +125,44 @@ class Platform {
     return block;
   }
   virtual void Release(void* block) = 0;
+};
+
+// A file open for reading that closes itself at the end of its life, unchecked; Close closes it checked. Moves only.
+class OwnedFile {
+ public:
+  explicit OwnedFile(Platform& platform) : platform_(&platform) {}
+  OwnedFile(OwnedFile&& other) noexcept : platform_(other.platform_), handle_(std::exchange(other.handle_, kNoFile)) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      Drop();
+      platform_ = other.platform_;
+      handle_ = std::exchange(other.handle_, kNoFile);
+    }
+    return *this;
+  }
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() { Drop(); }
+
+  // Opens name as Platform::OpenRead does (a file held before is closed first); the open's error number.
+  int OpenRead(const std::string& name, bool readAhead) {
+    Drop();
+    return platform_->OpenRead(name, &handle_, readAhead);
+  }
+  FileHandle Handle() const { return handle_; }
+  // Closes the file: the close's error number (none when it was not open).
+  int Close() {
+    const FileHandle handle = std::exchange(handle_, kNoFile);
+    return handle == kNoFile ? kErrorNone : platform_->Close(handle);
+  }
+
+ private:
+  void Drop() {
+    if (handle_ != kNoFile) static_cast<void>(platform_->Close(std::exchange(handle_, kNoFile)));
+  }
+
+  Platform* platform_;
+  FileHandle handle_ = kNoFile;
 };
 
 }  // namespace dwg2sld

@@ -94,6 +94,43 @@ void FillTemporarySuffix(char* suffix) {
   }
 }
 
+// Makes a file of a fresh name with the handled signals blocked, so that none ends the run between the create and
+// what made does with the new descriptor (tells the signal handler its name, or unlinks it): tries up to
+// kTemporaryTries suffixes, written at suffix, while create (a descriptor, or -1 with errno) finds the name taken.
+// The descriptor, or -1 with *error the create's errno.
+template <typename Create, typename Made>
+int CreateFreshlyNamed(char* suffix, Create&& create, Made&& made, int* error) {
+  sigset_t handled;
+  sigset_t previous;
+  sigemptyset(&handled);
+  for (const int signalNumber : kHandledSignals) sigaddset(&handled, signalNumber);
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kTemporaryTries; ++tries) {
+    FillTemporarySuffix(suffix);
+    fd = create();
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  *error = fd < 0 ? errno : 0;
+  if (fd >= 0) made(fd);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return fd;
+}
+
+// Writes all size bytes at data to fd, again where a signal interrupts; name is the file's, for the error number.
+int WriteAll(int fd, const void* data, std::size_t size, const std::string& name) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return MapErrno(errno, name);
+    if (put == 0) return kErrorShortWrite;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return kErrorNone;
+}
+
 bool IsDirectory(const std::string& name) {
   struct stat status {};
   return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -309,7 +346,7 @@ int PosixPlatform::MakeReplaceable(FileHandle handle) {
   return fchmod(handle, (status.st_mode & 07777) | S_IWUSR) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }
 
-int PosixPlatform::CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) {
+int PosixPlatform::CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) {
   // A plain file that the run's user may not write is not replaced either: a create-and-truncate of it would be
   // refused, and the rename must not get past that. A link is replaced, not written through.
   if (target == SlideTarget::RegularFile && access(name.c_str(), W_OK) != 0 && errno != ENOENT)
@@ -335,24 +372,18 @@ int PosixPlatform::CreateSlide(const std::string& name, SlideTarget target, File
   std::string temporary = std::string(kTemporaryPrefix) + std::string(kTemporarySuffixSize, 'X');
   char* const suffix = temporary.data() + temporary.size() - kTemporarySuffixSize;
   // From just before the create until the handler knows the name, no handled signal can end the run.
-  sigset_t handled;
-  sigset_t previous;
-  sigemptyset(&handled);
-  for (const int signalNumber : kHandledSignals) sigaddset(&handled, signalNumber);
-  sigprocmask(SIG_BLOCK, &handled, &previous);
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < kTemporaryTries; ++tries) {
-    FillTemporarySuffix(suffix);
-    // Created with 0666 so that the kernel applies the umask, as for any new file.
-    fd = openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  const int createError = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    if (AfterExclusiveCreate != nullptr) AfterExclusiveCreate();
-    SetPendingSlide(folder, temporary);
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  int createError = 0;
+  const int fd = CreateFreshlyNamed(
+      suffix,
+      [&] {
+        // Created with 0666 so that the kernel applies the umask, as for any new file.
+        return openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      },
+      [&](int) {
+        if (AfterExclusiveCreate != nullptr) AfterExclusiveCreate();
+        SetPendingSlide(folder, temporary);
+      },
+      &createError);
   if (fd < 0) {
     if (folder != AT_FDCWD) close(folder);
     return MapErrno(createError, name);
@@ -367,15 +398,7 @@ int PosixPlatform::CreateSlide(const std::string& name, SlideTarget target, File
 }
 
 int PosixPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(handle, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return MapErrno(errno, slideName_);
-    if (put == 0) return kErrorShortWrite;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return kErrorNone;
+  return WriteAll(handle, data, size, slideName_);
 }
 
 void PosixPlatform::KeepReplacedFileMode(FileHandle handle) {
@@ -395,25 +418,29 @@ void PosixPlatform::ForgetTemporaryFile() {
   slideFolder_ = AT_FDCWD;
 }
 
-int PosixPlatform::CommitSlide(FileHandle handle) {
+int PosixPlatform::CommitReplacement(FileHandle handle) {
   if (!temporaryName_.empty()) KeepReplacedFileMode(handle);
   slideFile_ = kNoFile;
   if (close(handle) != 0 && errno != EINTR) {
     const int error = MapErrno(errno, slideName_);
-    DiscardSlide();
+    DropReplacement();
     return error;
   }
   if (temporaryName_.empty()) return kErrorNone;
   if (renameat(slideFolder_, temporaryName_.c_str(), slideFolder_, slideBase_.c_str()) != 0) {
     const int error = MapErrno(errno, slideName_);
-    DiscardSlide();
+    DropReplacement();
     return error;
   }
   ForgetTemporaryFile();
   return kErrorNone;
 }
 
-void PosixPlatform::DiscardSlide() {
+void PosixPlatform::DiscardReplacement(FileHandle handle) {
+  if (handle != kNoFile && handle == slideFile_) DropReplacement();
+}
+
+void PosixPlatform::DropReplacement() {
   if (slideFile_ != kNoFile) close(slideFile_);
   slideFile_ = kNoFile;
   if (!temporaryName_.empty()) unlinkat(slideFolder_, temporaryName_.c_str(), 0);
@@ -478,25 +505,13 @@ int PosixPlatform::SetFileTime(FileHandle handle, const CalendarTime& time) {
   return futimens(handle, times) != 0 ? MapErrno(errno, std::string()) : kErrorNone;
 }
 
-namespace {
-
-int WriteAll(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(fd, text, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return MapErrno(errno, std::string());
-    if (put == 0) return kErrorShortWrite;
-    text += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return kErrorNone;
+int PosixPlatform::WriteConsole(const char* text, std::size_t size) {
+  return WriteAll(STDOUT_FILENO, text, size, std::string());
 }
 
-}  // namespace
-
-int PosixPlatform::WriteConsole(const char* text, std::size_t size) { return WriteAll(STDOUT_FILENO, text, size); }
-
-int PosixPlatform::WriteDiagnostic(const char* text, std::size_t size) { return WriteAll(STDERR_FILENO, text, size); }
+int PosixPlatform::WriteDiagnostic(const char* text, std::size_t size) {
+  return WriteAll(STDERR_FILENO, text, size, std::string());
+}
 
 bool PosixPlatform::DiagnosticIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -512,21 +527,12 @@ int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle
   if (!IsDirectory(folder)) folder = P_tmpdir;
   int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    sigset_t handled;
-    sigset_t previous;
-    sigemptyset(&handled);
-    for (const int signalNumber : kHandledSignals) sigaddset(&handled, signalNumber);
-    sigprocmask(SIG_BLOCK, &handled, &previous);
     std::string name = folder + "/" + kTemporaryPrefix + std::string(kTemporarySuffixSize, 'X');
     char* const suffix = name.data() + name.size() - kTemporarySuffixSize;
-    for (int tries = 0; tries < kTemporaryTries; ++tries) {
-      FillTemporarySuffix(suffix);
-      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-      if (fd >= 0 || errno != EEXIST) break;
-    }
-    const int createError = fd < 0 ? errno : 0;
-    if (fd >= 0) unlink(name.c_str());
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    int createError = 0;
+    fd = CreateFreshlyNamed(
+        suffix, [&] { return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600); },
+        [&](int) { unlink(name.c_str()); }, &createError);
     if (fd < 0) return MapErrno(createError, nearName);
   }
   if (fd < 0) return MapErrno(errno, nearName);

@@ -28,10 +28,10 @@ class PosixPlatform final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override;
   int Close(FileHandle handle) override;
   int MakeReplaceable(FileHandle handle) override;
-  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
+  int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
-  int CommitSlide(FileHandle handle) override;
-  void DiscardSlide() override;
+  int CommitReplacement(FileHandle handle) override;
+  void DiscardReplacement(FileHandle handle) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
@@ -55,6 +55,8 @@ class PosixPlatform final : public Platform {
   void KeepReplacedFileMode(FileHandle handle);
   // The temporary file is renamed or removed: nothing is left for the signal handler or the folder's handle.
   void ForgetTemporaryFile();
+  // The replacement in progress is closed and its temporary file removed.
+  void DropReplacement();
 
   // Gives the read-ahead to the file just opened, from its start.
   void TakeReadAhead(FileHandle handle);

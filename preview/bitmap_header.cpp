@@ -19,12 +19,12 @@ Frame FrameToFourByThree(std::int32_t width, std::int32_t height) {
   return frame;
 }
 
-void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height) {
+void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height) {
   std::string sizeLine;
   AppendNumber(sizeLine, width);
   sizeLine += 'x';
   AppendNumber(sizeLine, height);
-  PrintText(context, sizeLine.append(kLineEnd));
+  transcript.Print(sizeLine.append(kLineEnd));
 }
 
 Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap) {
@@ -35,7 +35,8 @@ Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, Bitmap
   DWG2SLD_TRY(reader.Read(header + kWidthField, kPlanesField - kWidthField, kReadWidthAndHeight));
   bitmap->Width = LoadLe32(header + kWidthField);
   bitmap->Height = LoadLe32(header + kHeightField);
-  PrintSizeLine(context, bitmap->Width, bitmap->Height);
+  Transcript transcript(context.ConsoleText);
+  PrintSizeLine(transcript, bitmap->Width, bitmap->Height);
   DWG2SLD_TRY(reader.Read(header + kPlanesField, kBitmapHeaderRead - kPlanesField, kReadHeaderRest));
   bitmap->BitCount = LoadLe16(header + kBitCountField);
   bitmap->Compression = LoadLe32U(header + kCompressionField);
@@ -51,6 +52,26 @@ bool BitmapFits(const BitmapPreview& bitmap, bool allReleases) {
   return bitmap.HeaderSize > kCoreHeaderSize && bitmap.Width >= 1 && bitmap.Height >= 1 &&
          std::int64_t{bitmap.Width} * bitmap.Height <= maxPixels && bitmap.ColorCount >= 0 &&
          bitmap.ColorCount <= kPaletteEntries && bitmap.PixelDataLength >= 0 && bitmap.PixelDataLength <= maxData;
+}
+
+Error LargestBitmap(Platform& platform, DrawingReader& drawing, const std::int32_t* starts, int count, int* chosen) {
+  std::int64_t most = -1;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t pixels = 0;
+    if (DrawingHolds(drawing, starts[i], kBitmapSidesSize)) {
+      std::uint8_t sides[kBitmapSidesSize];
+      DWG2SLD_TRY(SeekDrawing(platform, drawing, starts[i], kReadBitmapSides));
+      DWG2SLD_TRY(ReadDrawing(platform, drawing, sides, sizeof sides, kReadBitmapSides));
+      const std::int32_t width = LoadLe32(sides + kWidthField);
+      const std::int32_t height = LoadLe32(sides + kHeightField);
+      if (width >= 1 && height >= 1) pixels = std::int64_t{width} * height;
+    }
+    if (pixels >= most) {
+      most = pixels;
+      *chosen = i;
+    }
+  }
+  return kOk;
 }
 
 }  // namespace dwg2sld

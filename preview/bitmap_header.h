@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "core/conversion_context.h"
+#include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/preview_source.h"
+#include "core/transcript.h"
+#include "preview/picture_limits.h"
 
 namespace dwg2sld {
 
@@ -24,9 +27,6 @@ inline constexpr std::size_t kBitmapHeaderRead = 36;  // the header bytes read, 
 inline constexpr std::int32_t kCoreHeaderSize = 12;  // the old header with 16-bit fields, declined
 inline constexpr std::uint16_t kSupportedBitCount = 8;
 inline constexpr std::int64_t kMaxBufferSize = 65535;  // pixel data and canvas
-// With --all-releases: the largest preview the CAD program writes (2560 x 2560), and its data.
-inline constexpr std::int64_t kMaxPicturePixels = 6553600;
-inline constexpr std::int64_t kMaxPictureDataSize = 33554432;
 
 inline constexpr int kPaletteEntries = 256;       // an 8-bit index's values, in a bitmap's palette or a PNG's
 inline constexpr std::int64_t kRowAlignment = 4;  // a bitmap's stored rows are padded to 32 bits
@@ -76,11 +76,19 @@ struct Frame {
 Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 
 // Completes the release label's line with the picture's width, "x", its height and a line end.
-void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
+void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.
 Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap);
+
+// The header's first fields, read to choose among several bitmaps: HeaderSize, Width and Height, 4 bytes each.
+inline constexpr std::int64_t kBitmapSidesSize = kHeightField + 4;
+
+// Of count bitmaps at starts in the drawing, the index of the largest picture, the later of equally large ones: a
+// drawing may hold its real picture first and a small placeholder last. A bitmap whose sides lie past the drawing's
+// end, or are not both at least 1, counts as none.
+Error LargestBitmap(Platform& platform, DrawingReader& drawing, const std::int32_t* starts, int count, int* chosen);
 
 // Whether the bitmap can be drawn on a canvas, by the limits of the run's mode.
 bool BitmapFits(const BitmapPreview& bitmap, bool allReleases);

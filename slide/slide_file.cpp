@@ -6,8 +6,8 @@
 namespace dwg2sld {
 
 Error SlideFile::Begin(Location where) {
-  return CheckedOperation(context_.System.CreateSlide(context_.SlideName, context_.Slide.Target, &context_.Slide.File,
-                                                      &context_.Slide.InPlace),
+  return CheckedOperation(context_.System.CreateReplacement(context_.SlideName, context_.Slide.Target,
+                                                            &context_.Slide.File, &context_.Slide.InPlace),
                           where);
 }
 
@@ -20,7 +20,7 @@ Error SlideFile::Commit(Location where) {
   if (!slide.InPlace) StampSlideFile(context_);
   const FileHandle file = slide.File;
   slide.File = kNoFile;
-  DWG2SLD_TRY(CheckedOperation(context_.System.CommitSlide(file), where));
+  DWG2SLD_TRY(CheckedOperation(context_.System.CommitReplacement(file), where));
   slide.Stamped = !slide.InPlace;
   return kOk;
 }

@@ -5,26 +5,13 @@
 
 #include "core/byte_order.h"
 #include "core/report_locations.h"
-#include "slide/slide_file.h"
 
 namespace dwg2sld {
 namespace {
 
-// The slide's bytes go to the run's sink, or without one to the slide file.
-class SinkOf {
- public:
-  explicit SinkOf(ConversionContext& context) : file_(context), sink_(context.Slide.Sink) {}
-  SlideSink* operator->() { return sink_ != nullptr ? sink_ : &file_; }
-
- private:
-  SlideFile file_;
-  SlideSink* sink_;
-};
-
-Error BeginAndWriteHeader(ConversionContext& context, std::uint16_t highX, std::uint16_t highY, Location beginStep,
+Error BeginAndWriteHeader(SlideSink& sink, std::uint16_t highX, std::uint16_t highY, Location beginStep,
                           Location headerStep) {
-  SinkOf sink(context);
-  DWG2SLD_TRY(sink->Begin(beginStep));
+  DWG2SLD_TRY(sink.Begin(beginStep));
   std::uint8_t header[kSlideHeaderSize];
   std::copy(std::begin(kSlideIdString), std::end(kSlideIdString), header + kSlideIdField);
   header[kSlideTypeField] = kSlideTypeIndicator;
@@ -34,13 +21,12 @@ Error BeginAndWriteHeader(ConversionContext& context, std::uint16_t highX, std::
   StoreLe32(header + kSlideAspectRatioField, static_cast<std::uint32_t>(AspectRatio(highX, highY)));
   StoreLe16(header + kSlideHardwareFillField, kSlideHardwareFill);
   StoreLe16(header + kSlideTestNumberField, kSlideTestNumber);
-  return sink->Write(header, sizeof header, headerStep);
+  return sink.Write(header, sizeof header, headerStep);
 }
 
-Error WriteEndAndCommit(ConversionContext& context, Location endStep, Location commitStep) {
-  SinkOf sink(context);
-  DWG2SLD_TRY(sink->Write(kEndRecord, sizeof kEndRecord, endStep));
-  return sink->Commit(commitStep);
+Error WriteEndAndCommit(SlideSink& sink, Location endStep, Location commitStep) {
+  DWG2SLD_TRY(sink.Write(kEndRecord, sizeof kEndRecord, endStep));
+  return sink.Commit(commitStep);
 }
 
 }  // namespace
@@ -57,30 +43,29 @@ bool SlideFrameFits(std::int64_t width, std::int64_t height) {
   return width <= kMaxFromXDots / kDotsPerPixel && height <= kMaxDots / kDotsPerPixel;
 }
 
-Error BeginSlide(ConversionContext& context, std::int64_t frameWidth, std::int64_t frameHeight) {
-  return BeginAndWriteHeader(context, static_cast<std::uint16_t>(kDotsPerPixel * frameWidth - 1),
+Error BeginSlide(SlideSink& sink, std::int64_t frameWidth, std::int64_t frameHeight) {
+  return BeginAndWriteHeader(sink, static_cast<std::uint16_t>(kDotsPerPixel * frameWidth - 1),
                              static_cast<std::uint16_t>(kDotsPerPixel * frameHeight - 1), kCreateSlide,
                              kWriteSlideHeader);
 }
 
-Error FlushVectorBuffer(ConversionContext& context) {
+Error FlushVectorBuffer(ConversionContext& context, SlideSink& sink) {
   context.Slide.BufferedCount = 0;
-  return SinkOf(context)->Write(context.Slide.VectorBuffer.data(), context.Slide.VectorBuffer.size(),
-                                kWriteVectorBlock);
+  return sink.Write(context.Slide.VectorBuffer.data(), context.Slide.VectorBuffer.size(), kWriteVectorBlock);
 }
 
-Error FinishSlide(ConversionContext& context) {
+Error FinishSlide(ConversionContext& context, SlideSink& sink) {
   if (context.Slide.BufferedCount > 0) {
     const std::size_t size = kVectorRecordSize * static_cast<std::size_t>(context.Slide.BufferedCount);
     context.Slide.BufferedCount = 0;
-    DWG2SLD_TRY(SinkOf(context)->Write(context.Slide.VectorBuffer.data(), size, kWriteLastVectors));
+    DWG2SLD_TRY(sink.Write(context.Slide.VectorBuffer.data(), size, kWriteLastVectors));
   }
-  return WriteEndAndCommit(context, kWriteEndRecord, kCommitSlide);
+  return WriteEndAndCommit(sink, kWriteEndRecord, kCommitSlide);
 }
 
-Error WriteBlankSlide(ConversionContext& context) {
-  DWG2SLD_TRY(BeginAndWriteHeader(context, kBlankHighX, kBlankHighY, kCreateBlankSlide, kWriteBlankHeader));
-  return WriteEndAndCommit(context, kWriteBlankEndRecord, kCommitBlankSlide);
+Error WriteBlankSlide(SlideSink& sink) {
+  DWG2SLD_TRY(BeginAndWriteHeader(sink, kBlankHighX, kBlankHighY, kCreateBlankSlide, kWriteBlankHeader));
+  return WriteEndAndCommit(sink, kWriteBlankEndRecord, kCommitBlankSlide);
 }
 
 }  // namespace dwg2sld

@@ -6,6 +6,8 @@
 #include "core/byte_order.h"
 #include "core/conversion_context.h"
 #include "core/error.h"
+#include "core/slide_sink.h"
+#include "core/slide_start.h"
 
 namespace dwg2sld {
 
@@ -43,11 +45,23 @@ std::int32_t AspectRatio(std::uint16_t highX, std::uint16_t highY);
 // vector's from-X below 0x8000.
 bool SlideFrameFits(std::int64_t width, std::int64_t height);
 
-// Starts the slide of a frame of width x height pixels (which SlideFrameFits): its header with the frame's
-// extents in dots.
-Error BeginSlide(ConversionContext& context, std::int64_t frameWidth, std::int64_t frameHeight);
+// Starts the slide of a frame of width x height pixels (which SlideFrameFits) in sink: its header with the
+// frame's extents in dots. The slide's later writes go to the same sink.
+Error BeginSlide(SlideSink& sink, std::int64_t frameWidth, std::int64_t frameHeight);
+// The start of a slide in sink, for a stage that begins it (BeginSlide).
+class SlideBeginning final : public SlideStart {
+ public:
+  explicit SlideBeginning(SlideSink& sink) : sink_(sink) {}
+  Error Begin(std::int64_t frameWidth, std::int64_t frameHeight) override {
+    return BeginSlide(sink_, frameWidth, frameHeight);
+  }
+
+ private:
+  SlideSink& sink_;
+};
+
 // Writes the full vector buffer to the slide and empties it.
-Error FlushVectorBuffer(ConversionContext& context);
+Error FlushVectorBuffer(ConversionContext& context, SlideSink& sink);
 
 // Stores one vector record: its colour record, then from-X, from-Y, to-X and to-Y in dots, all little-endian;
 // the first eight bytes go in one store.
@@ -63,14 +77,16 @@ inline void StoreVectorRecord(std::uint8_t* record, std::uint16_t x1, std::uint1
 
 // Appends one coloured vector; positions are pixels, scaled here to dots. Inline, since run extraction calls it
 // once for every vector.
-inline Error AddVector(ConversionContext& context, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
-                       std::uint16_t y2, std::uint8_t colorNumber) {
+inline Error AddVector(ConversionContext& context, SlideSink& sink, std::uint16_t x1, std::uint16_t y1,
+                       std::uint16_t x2, std::uint16_t y2, std::uint8_t colorNumber) {
   StoreVectorRecord(context.Slide.VectorBuffer.data() + kVectorRecordSize * context.Slide.BufferedCount, x1, y1, x2, y2,
                     colorNumber);
   if (++context.Slide.BufferedCount < kVectorBufferRecords) return kOk;
-  return FlushVectorBuffer(context);
+  return FlushVectorBuffer(context, sink);
 }
-Error FinishSlide(ConversionContext& context);
-Error WriteBlankSlide(ConversionContext& context);
+// Writes the vectors still buffered and the end record, and commits the slide.
+Error FinishSlide(ConversionContext& context, SlideSink& sink);
+// Writes the blank slide, header and end record, into sink and commits it.
+Error WriteBlankSlide(SlideSink& sink);
 
 }  // namespace dwg2sld

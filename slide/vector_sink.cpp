@@ -51,7 +51,7 @@ Error SlideVectorSink::Singles(const std::uint8_t* const p, const std::int32_t n
     if (record != full) return kOk;
     context.Slide.BufferedCount = kVectorBufferRecords;
     record = buffer;
-    return FlushVectorBuffer(context);
+    return FlushVectorBuffer(context, sink_);
   };
   const auto toY = static_cast<std::uint16_t>(y * kDotsPerPixel);
   std::int32_t i = 0;

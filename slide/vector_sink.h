@@ -5,18 +5,19 @@
 
 #include "core/conversion_context.h"
 #include "core/error.h"
+#include "core/slide_sink.h"
 #include "slide/slide_writer.h"
 
 namespace dwg2sld {
 
-// Takes the runs of the extraction for the slide being written (between BeginSlide and FinishSlide).
+// Takes the runs of the extraction for the slide being written into sink (between BeginSlide and FinishSlide).
 class SlideVectorSink {
  public:
-  explicit SlideVectorSink(ConversionContext& context) : context_(context) {}
+  SlideVectorSink(ConversionContext& context, SlideSink& sink) : context_(context), sink_(sink) {}
 
   // One vector; inline, since the extraction calls it for almost every run.
   Error Run(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t colorNumber) {
-    return AddVector(context_, x1, y1, x2, y2, colorNumber);
+    return AddVector(context_, sink_, x1, y1, x2, y2, colorNumber);
   }
 
   // A vector of length zero at (x + k, y) for each of the n pixels at pixels that is not 0, in order.
@@ -24,6 +25,7 @@ class SlideVectorSink {
 
  private:
   ConversionContext& context_;
+  SlideSink& sink_;
 };
 
 }  // namespace dwg2sld

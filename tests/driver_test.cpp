@@ -72,7 +72,7 @@ TEST(RuntimeErrorReport, ThrowsAwayTheSlideInProgress) {
   memory.AddFile("HOUSE.sld", {'o', 'l', 'd'});
   ConversionContext context(memory);
   bool inPlace = true;
-  ASSERT_EQ(memory.CreateSlide("HOUSE.sld", SlideTarget::RegularFile, &context.Slide.File, &inPlace), 0);
+  ASSERT_EQ(memory.CreateReplacement("HOUSE.sld", SlideTarget::RegularFile, &context.Slide.File, &inPlace), 0);
   EXPECT_FALSE(inPlace);
   ASSERT_EQ(memory.Files.size(), 2u);  // the older slide and the temporary file
   EXPECT_EQ(RuntimeErrorReport(context, Error{101, {Operation::BeginSlide, 2}}), 101);
@@ -143,7 +143,7 @@ TEST(ReleaseStamp, IsOnTheSlideBeforeItHasItsName) {
         memory.AddFile("HOUSE.sld", otherSlide).Time = otherTime;
         replaced = true;
       }
-      committed = committed || call == MemoryPlatform::Call::CommitSlide;
+      committed = committed || call == MemoryPlatform::Call::CommitReplacement;
     };
     ASSERT_EQ(RunConverter(memory, {"house.dwg"}), 0);
     ASSERT_TRUE(replaced);
@@ -153,7 +153,7 @@ TEST(ReleaseStamp, IsOnTheSlideBeforeItHasItsName) {
     EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, otherSlide);
     EXPECT_EQ(memory.Files["HOUSE.sld"].Time.Minute, otherTime.Minute) << "the other run's slide was stamped";
     const std::vector<MemoryPlatform::Call>& log = memory.CallLog;
-    const auto commit = std::find(log.begin(), log.end(), MemoryPlatform::Call::CommitSlide);
+    const auto commit = std::find(log.begin(), log.end(), MemoryPlatform::Call::CommitReplacement);
     ASSERT_NE(commit, log.end());
     EXPECT_NE(std::find(log.begin(), commit, MemoryPlatform::Call::SetFileTime), commit);
     // Only the drawing is closed, and the console text written.

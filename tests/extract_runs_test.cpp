@@ -9,6 +9,7 @@
 
 #include "core/conversion_context.h"
 #include "platform/memory_platform.h"
+#include "slide/slide_file.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
 #include "tests/support/slide_check.h"
@@ -27,11 +28,12 @@ Bytes ExtractToSlide(Bytes& canvas, int width, int height, int offsetX, int offs
                      std::int64_t frameHeight = 120) {
   MemoryPlatform platform;
   ConversionContext context(platform);
+  SlideFile file(context);
   context.SlideName = "runs.sld";
-  EXPECT_FALSE(BeginSlide(context, frameWidth, frameHeight));
-  SlideVectorSink sink(context);
+  EXPECT_FALSE(BeginSlide(file, frameWidth, frameHeight));
+  SlideVectorSink sink(context, file);
   EXPECT_FALSE(ExtractRuns(CanvasView{canvas.data(), width, height, offsetX, offsetY}, platform, sink));
-  EXPECT_FALSE(FinishSlide(context));
+  EXPECT_FALSE(FinishSlide(context, file));
   return platform.Files["runs.sld"].Bytes;
 }
 

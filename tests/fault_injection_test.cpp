@@ -49,14 +49,14 @@ class TranscriptTrace final : public Platform {
   int Size(FileHandle handle, std::int64_t* size) override { return Note(), inner_.Size(handle, size); }
   int Close(FileHandle handle) override { return Note(), inner_.Close(handle); }
   int MakeReplaceable(FileHandle handle) override { return Note(), inner_.MakeReplaceable(handle); }
-  int CreateSlide(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
-    return Note(), inner_.CreateSlide(name, target, handle, inPlace);
+  int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override {
+    return Note(), inner_.CreateReplacement(name, target, handle, inPlace);
   }
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
     return Note(), inner_.Write(handle, data, size);
   }
-  int CommitSlide(FileHandle handle) override { return Note(), inner_.CommitSlide(handle); }
-  void DiscardSlide() override { inner_.DiscardSlide(); }
+  int CommitReplacement(FileHandle handle) override { return Note(), inner_.CommitReplacement(handle); }
+  void DiscardReplacement(FileHandle handle) override { inner_.DiscardReplacement(handle); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return Note(), inner_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override {
     return Note(), inner_.SetFileTime(handle, time);
@@ -170,7 +170,7 @@ TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
   // After the slide is in place under its name, a failure leaves the new slide; before, the older one or none.
   std::size_t committed = clean.CallLog.size() + 1;
   for (std::size_t i = 0; i < clean.CallLog.size(); ++i)
-    if (clean.CallLog[i] == Call::CommitSlide) committed = i + 1;
+    if (clean.CallLog[i] == Call::CommitReplacement) committed = i + 1;
 
   std::size_t failedRuns = 0;
   for (std::size_t call = 1; call <= clean.CallLog.size(); ++call) {
@@ -212,7 +212,7 @@ TEST_P(FaultInjection, EveryCallFailingEndsAsDocumented) {
         EXPECT_EQ(platform.Console, "\r\nHOUSE.DWG\r\nslide " + kSlideName + " cannot be read\r\n");
         ASSERT_NE(slide, platform.Files.end());
         EXPECT_EQ(slide->second.Bytes, *fixture.OlderSlide);
-        EXPECT_EQ(std::count(platform.CallLog.begin(), platform.CallLog.end(), Call::CreateSlide), 0);
+        EXPECT_EQ(std::count(platform.CallLog.begin(), platform.CallLog.end(), Call::CreateReplacement), 0);
         continue;
       }
       if (ignored && refused && kind == Call::ProbeFile) {

@@ -360,7 +360,7 @@ TEST(LibraryRun, ArgumentsRefused) {
       EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(*c.After));
     } else {
       EXPECT_EQ(memory.Files[c.Library].Bytes, c.Library == kLibrary ? older : c.Inputs.at(c.Library));
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
     }
     EXPECT_EQ(writes, c.Writes);
     EXPECT_EQ(Names(memory), With(With(NamesOf(c.Inputs), "house.dwg"), kLibrary));
@@ -391,7 +391,7 @@ TEST(LibraryRun, NothingTakenMakesNoLibrary) {
                                       "\r\nOTHER.SLB\r\nfile other.slb is a slide library\r\n"}));
   EXPECT_EQ(status, 2);
   EXPECT_EQ(Names(memory), NamesOf(inputs));
-  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
   EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
@@ -477,7 +477,7 @@ TEST(LibraryJudgement, RefusesALibraryBeforeAnyName) {
         EXPECT_EQ(memory.Files[kLibrary].Bytes, c.Library);
         EXPECT_EQ(memory.Files[kLibrary].Writable, c.Kind != State::Foreign && c.Kind != State::ForeignUnreadable);
       }
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
       EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::ReadFileStart), 0)
           << "a name was looked at";
     }
@@ -604,7 +604,7 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
     EXPECT_EQ(memory.Files.size(), 1u);
     EXPECT_EQ(memory.Files[kLibrary].Bytes, c.After ? BuildLibrary(*c.After) : library);
     if (!c.After) {
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateSlide), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
     }
     EXPECT_EQ(memory.OpenHandles(), 0u);
   }

@@ -197,7 +197,7 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
   EXPECT_EQ(kindProbe.empty(), fixture.Names == 0);
   std::size_t committed = log.size() + 1;
   for (std::size_t i = 0; i < log.size(); ++i)
-    if (log[i] == Call::CommitSlide) committed = i + 1;
+    if (log[i] == Call::CommitReplacement) committed = i + 1;
 
   std::map<std::size_t, Outcome> without;  // the run without the name k
   std::map<std::size_t, int> before;       // the status of the run of the names before k

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory_platform.h"
 #include "platform/posix_platform.h"
 #include "tests/support/process_harness.h"
 
@@ -125,7 +126,7 @@ TEST_F(PosixPlatformTest, TemporarySlideBesideTheSlideWithModeFromUmask) {
     const mode_t previous = umask(mask);
     FileHandle file = kNoFile;
     bool inPlace = true;
-    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateReplacement(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
     const std::vector<std::string> pending = Listing();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0], "sub");
@@ -133,13 +134,13 @@ TEST_F(PosixPlatformTest, TemporarySlideBesideTheSlideWithModeFromUmask) {
     EXPECT_EQ(fs::path(pending[1]).parent_path(), "sub");
     EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
     EXPECT_TRUE(seen.insert(temporary).second) << "name used twice: " << temporary;
-    platform_.DiscardSlide();
+    platform_.DiscardReplacement(file);
     EXPECT_EQ(Listing(), std::vector<std::string>{"sub"});
 
-    ASSERT_EQ(platform_.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateReplacement(Path("sub/out.sld"), SlideTarget::New, &file, &inPlace), kErrorNone);
     const std::uint8_t bytes[] = {1, 2, 3};
     EXPECT_EQ(platform_.Write(file, bytes, sizeof bytes), kErrorNone);
-    EXPECT_EQ(platform_.CommitSlide(file), kErrorNone);
+    EXPECT_EQ(platform_.CommitReplacement(file), kErrorNone);
     umask(previous);
     struct stat status {};
     ASSERT_EQ(lstat(Path("sub/out.sld").c_str(), &status), 0);
@@ -234,13 +235,13 @@ TEST_F(PosixPlatformTest, CreateSlideWritesADeviceInPlaceWhateverWasProbed) {
     FileHandle handle = kNoFile;
     bool inPlace = false;
     const SlideTarget target = c.Slide == device ? deviceTarget : SlideTarget::New;
-    ASSERT_EQ(platform_.CreateSlide(c.Slide, target, &handle, &inPlace), kErrorNone);
+    ASSERT_EQ(platform_.CreateReplacement(c.Slide, target, &handle, &inPlace), kErrorNone);
     EXPECT_EQ(inPlace, c.InPlace);
     struct stat status {};
     ASSERT_EQ(fstat(handle, &status), 0);
     EXPECT_EQ(S_ISCHR(status.st_mode), c.InPlace);
     EXPECT_EQ(Listing().size(), c.InPlace ? 0u : 1u);
-    platform_.DiscardSlide();
+    platform_.DiscardReplacement(handle);
     EXPECT_TRUE(Listing().empty());
   }
 }
@@ -264,7 +265,7 @@ TEST_F(PosixPlatformTest, SignalDuringTheCreateLeavesNoTemporaryFile) {
       platform.AfterExclusiveCreate = SendHookSignal;
       FileHandle handle = kNoFile;
       bool inPlace = false;
-      static_cast<void>(platform.CreateSlide(Path("sub/out.sld"), SlideTarget::New, &handle, &inPlace));
+      static_cast<void>(platform.CreateReplacement(Path("sub/out.sld"), SlideTarget::New, &handle, &inPlace));
       _exit(0);  // not reached when the signal ends the process, as it must
     }
     int status = 0;
@@ -324,8 +325,9 @@ TEST_F(PosixPlatformTest, CommittedSlideKeepsThePermissionsOfTheFileItReplaces) 
     if (c.Before == -2) fs::create_symlink("target", slide);
     FileHandle handle = kNoFile;
     bool inPlace = true;
-    ASSERT_EQ(platform_.CreateSlide(slide, SlideTargetOf(platform_.ProbeFile(slide)), &handle, &inPlace), kErrorNone);
-    ASSERT_EQ(platform_.CommitSlide(handle), kErrorNone);
+    ASSERT_EQ(platform_.CreateReplacement(slide, SlideTargetOf(platform_.ProbeFile(slide)), &handle, &inPlace),
+              kErrorNone);
+    ASSERT_EQ(platform_.CommitReplacement(handle), kErrorNone);
     struct stat status {};
     ASSERT_EQ(lstat(slide.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -633,6 +635,38 @@ TEST_F(PosixPlatformTest, GetFileTimeCarriesItsOffset) {
     EXPECT_EQ(read.UtcOffset, c.Offset);
     EXPECT_EQ(platform_.Close(handle), kErrorNone);
   }
+}
+
+// An owned file is closed once: by Close, checked, or at the end of its life, also after it was moved or opened
+// again; a file that did not open is never closed.
+TEST(OwnedFile, ClosesItsFileOnceWhereverItEnds) {
+  MemoryPlatform memory;
+  memory.AddFile("a", {1});
+  memory.AddFile("b", {2});
+  const auto closes = [&] {
+    return std::count(memory.CallLog.begin(), memory.CallLog.end(), MemoryPlatform::Call::Close);
+  };
+  {
+    OwnedFile first(memory);
+    ASSERT_EQ(first.OpenRead("a", false), kErrorNone);
+    OwnedFile second = std::move(first);
+    EXPECT_EQ(first.Handle(), kNoFile);
+    ASSERT_EQ(second.OpenRead("b", false), kErrorNone);  // "a" closed first
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(memory.OpenHandles(), 1u);
+  }
+  EXPECT_EQ(closes(), 2);
+  EXPECT_EQ(memory.OpenHandles(), 0u);
+  {
+    OwnedFile file(memory);
+    EXPECT_NE(file.OpenRead("missing", false), kErrorNone);
+    ASSERT_EQ(file.OpenRead("a", false), kErrorNone);
+    memory.FailCall = memory.Calls + 1;
+    memory.FailError = kErrorAccessDenied;
+    EXPECT_EQ(file.Close(), kErrorAccessDenied);
+    EXPECT_EQ(file.Close(), kErrorNone);
+  }
+  EXPECT_EQ(closes(), 3);
 }
 
 }  // namespace

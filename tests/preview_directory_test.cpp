@@ -57,10 +57,10 @@ DirectoryRead ReadDirectory(const Bytes& drawing) {
   ConversionContext context(platform);
   DirectoryRead read;
   EXPECT_FALSE(OpenDrawing(platform, context.Drawing, "drawing.dwg", {}, {}));
-  read.Failure = ReadImageSeeker(context);
-  if (!read.Failure && context.HasImageSeeker) read.Failure = ReadPreviewDirectory(context);
-  read.ImageSeeker = context.ImageSeeker;
-  read.Directory = context.Directory;
+  bool found = false;
+  read.Failure = ReadImageSeeker(platform, context.Drawing, &found, &read.ImageSeeker);
+  if (!read.Failure && found)
+    read.Failure = ReadPreviewDirectory(platform, context.Drawing, read.ImageSeeker, false, &read.Directory);
   return read;
 }
 

@@ -9,6 +9,7 @@
 
 #include "bench/canvases.h"
 #include "platform/memory_platform.h"
+#include "slide/slide_file.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
 #include "vectorise/extract_runs.h"
@@ -53,17 +54,18 @@ struct FastResult {
 FastResult FastRuns(const Canvas& canvas) {
   MemoryPlatform platform;
   ConversionContext context(platform);
+  SlideFile file(context);
   context.SlideName = "runs.sld";
   FastResult result;
   result.Canvas = canvas.Pixels;
-  EXPECT_FALSE(BeginSlide(context, 160, 120));
-  SlideVectorSink sink(context);
+  EXPECT_FALSE(BeginSlide(file, 160, 120));
+  SlideVectorSink sink(context, file);
   const std::size_t callsBefore = platform.CallLog.size();
   EXPECT_FALSE(ExtractRuns(
       CanvasView{result.Canvas.data(), canvas.Width, canvas.Height, canvas.OffsetX, canvas.OffsetY}, platform, sink));
   result.Allocations = std::count(platform.CallLog.begin() + static_cast<std::ptrdiff_t>(callsBefore),
                                   platform.CallLog.end(), MemoryPlatform::Call::Allocate);
-  EXPECT_FALSE(FinishSlide(context));
+  EXPECT_FALSE(FinishSlide(context, file));
   const std::vector<std::uint8_t>& bytes = platform.Files["runs.sld"].Bytes;
   const auto at = [&](std::size_t i) { return static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8); };
   for (std::size_t i = kSlideHeaderSize; i + kVectorRecordSize <= bytes.size(); i += kVectorRecordSize)
@@ -294,14 +296,15 @@ TEST(RunsEquivalence, StopsWhereTheReferenceStopsOnAFailingWrite) {
       for (int fast = 0; fast < 2; ++fast) {
         MemoryPlatform platform;
         ConversionContext context(platform);
+        SlideFile file(context);
         context.SlideName = "runs.sld";
         std::vector<std::uint8_t> pixels = canvas.Pixels;
         const CanvasView view{pixels.data(), canvas.Width, canvas.Height, 0, 0};
-        ASSERT_FALSE(BeginSlide(context, 160, 120));
-        // Calls so far: CreateSlide and the header's Write; the first block of vectors is Write number 2.
+        ASSERT_FALSE(BeginSlide(file, 160, 120));
+        // Calls so far: CreateReplacement and the header's Write; the first block of vectors is Write number 2.
         platform.FailCall = platform.Calls + failingWrite - 1;
         platform.FailError = kErrorShortWrite;
-        SlideVectorSink sink(context);
+        SlideVectorSink sink(context, file);
         errors[fast] =
             fast != 0 ? ExtractRuns(view, platform, sink)
                       : ReferenceSweep(view, [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
@@ -362,11 +365,12 @@ TEST(RunsEquivalence, LargeCanvasWithoutMemory) {
     Canvas canvas = maker.Make(kind, 400, 300);
     MemoryPlatform platform;
     ConversionContext context(platform);
+    SlideFile file(context);
     context.SlideName = "runs.sld";
-    ASSERT_FALSE(BeginSlide(context, 160, 120));
+    ASSERT_FALSE(BeginSlide(file, 160, 120));
     platform.FailCall = platform.Calls + 1;  // the first call the extraction makes
     platform.FailError = kErrorOutOfMemory;
-    SlideVectorSink sink(context);
+    SlideVectorSink sink(context, file);
     const Error error = ExtractRuns(CanvasView{canvas.Pixels.data(), 400, 300, 0, 0}, platform, sink);
     EXPECT_EQ(error.Number, kErrorOutOfMemory);
     EXPECT_EQ(error.Where.Op, Operation::ExtractRuns);

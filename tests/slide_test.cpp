@@ -8,6 +8,7 @@
 
 #include "platform/memory_platform.h"
 #include "slide/release_stamp.h"
+#include "slide/slide_file.h"
 #include "slide/slide_writer.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/slide_reader.h"
@@ -39,12 +40,13 @@ TEST(SlideWriter, BlankSlideIsExactly33Bytes) {
   MemoryPlatform memory;
   memory.AddFile(kSlide, Bytes(2000, 0x5A));  // a longer older slide is replaced whole
   ConversionContext context(memory);
+  SlideFile file(context);
   context.SlideName = kSlide;
-  ASSERT_FALSE(WriteBlankSlide(context));
+  ASSERT_FALSE(WriteBlankSlide(file));
   EXPECT_EQ(memory.Files[kSlide].Bytes, blank);
   EXPECT_EQ(Temporary(memory), nullptr);
-  EXPECT_EQ(memory.CallLog, (std::vector<Call>{Call::CreateSlide, Call::Write, Call::Write, Call::GetFileTime,
-                                               Call::SetFileTime, Call::CommitSlide}));
+  EXPECT_EQ(memory.CallLog, (std::vector<Call>{Call::CreateReplacement, Call::Write, Call::Write, Call::GetFileTime,
+                                               Call::SetFileTime, Call::CommitReplacement}));
   EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
@@ -59,17 +61,19 @@ TEST(SlideWriter, StampsThroughTheHandleBeforeTheRename) {
   const Case cases[] = {
       {"new slide",
        false,
-       {Call::CreateSlide, Call::Write, Call::Write, Call::GetFileTime, Call::SetFileTime, Call::CommitSlide}},
-      {"device", true, {Call::CreateSlide, Call::Write, Call::Write, Call::CommitSlide}},
+       {Call::CreateReplacement, Call::Write, Call::Write, Call::GetFileTime, Call::SetFileTime,
+        Call::CommitReplacement}},
+      {"device", true, {Call::CreateReplacement, Call::Write, Call::Write, Call::CommitReplacement}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     MemoryPlatform memory;
     if (c.Device) memory.AddFile(kSlide, {}).Regular = false;
     ConversionContext context(memory);
+    SlideFile file(context);
     context.SlideName = kSlide;
     context.ReleaseIndex = kReleaseR12;
-    ASSERT_FALSE(WriteBlankSlide(context));
+    ASSERT_FALSE(WriteBlankSlide(file));
     EXPECT_EQ(memory.CallLog, c.Calls);
     EXPECT_EQ(context.Slide.InPlace, c.Device);
     EXPECT_EQ(context.Slide.Stamped, !c.Device);
@@ -103,8 +107,9 @@ TEST(SlideWriter, HeaderFields) {
   for (const Case& c : cases) {
     MemoryPlatform memory;
     ConversionContext context(memory);
+    SlideFile file(context);
     context.SlideName = kSlide;
-    ASSERT_FALSE(BeginSlide(context, (c.HighX + 1) / kDotsPerPixel, (c.HighY + 1) / kDotsPerPixel));
+    ASSERT_FALSE(BeginSlide(file, (c.HighX + 1) / kDotsPerPixel, (c.HighY + 1) / kDotsPerPixel));
     ASSERT_NE(Temporary(memory), nullptr);
     const Bytes& header = Temporary(memory)->Bytes;
     ASSERT_EQ(header.size(), 31u);
@@ -116,12 +121,13 @@ TEST(SlideWriter, HeaderFields) {
 TEST(SlideWriter, VectorRecordLayout) {
   MemoryPlatform memory;
   ConversionContext context(memory);
+  SlideFile file(context);
   context.SlideName = kSlide;
-  ASSERT_FALSE(BeginSlide(context, 180, 135));
-  ASSERT_FALSE(AddVector(context, 1, 2, 3, 4, 9));
-  ASSERT_FALSE(AddVector(context, 7, 7, 7, 7, 0));                // length zero, colour 0: written as given
-  ASSERT_FALSE(AddVector(context, 13107, 13108, 0, 65535, 255));  // dots are taken modulo 65536
-  ASSERT_FALSE(FinishSlide(context));
+  ASSERT_FALSE(BeginSlide(file, 180, 135));
+  ASSERT_FALSE(AddVector(context, file, 1, 2, 3, 4, 9));
+  ASSERT_FALSE(AddVector(context, file, 7, 7, 7, 7, 0));                // length zero, colour 0: written as given
+  ASSERT_FALSE(AddVector(context, file, 13107, 13108, 0, 65535, 255));  // dots are taken modulo 65536
+  ASSERT_FALSE(FinishSlide(context, file));
   const Bytes& slide = memory.Files[kSlide].Bytes;
   ASSERT_EQ(slide.size(), 63u);
   EXPECT_EQ(Bytes(slide.begin() + 31, slide.end()),
@@ -137,15 +143,16 @@ TEST(SlideWriter, VectorsAreWrittenInBlocksOfAHundred) {
     SCOPED_TRACE(count);
     MemoryPlatform memory;
     ConversionContext context(memory);
+    SlideFile file(context);
     context.SlideName = kSlide;
-    ASSERT_FALSE(BeginSlide(context, 180, 135));
+    ASSERT_FALSE(BeginSlide(file, 180, 135));
     for (int i = 1; i <= count; ++i) {
       const auto v = static_cast<std::uint16_t>(i);
-      ASSERT_FALSE(AddVector(context, v, static_cast<std::uint16_t>(v + 1), v, static_cast<std::uint16_t>(v + 2),
+      ASSERT_FALSE(AddVector(context, file, v, static_cast<std::uint16_t>(v + 1), v, static_cast<std::uint16_t>(v + 2),
                              static_cast<std::uint8_t>(i)));
       ASSERT_EQ(Temporary(memory)->Bytes.size(), 31u + 1000u * static_cast<unsigned>(i / 100)) << i;
     }
-    ASSERT_FALSE(FinishSlide(context));
+    ASSERT_FALSE(FinishSlide(context, file));
     EXPECT_EQ(Temporary(memory), nullptr);
     const Bytes& bytes = memory.Files[kSlide].Bytes;
     EXPECT_EQ(bytes.size(), 33u + 10u * static_cast<unsigned>(count));

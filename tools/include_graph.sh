@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Prints which folders of the program include which (one "from -> to (files)" line per pair), and with --check
-# fails on every include that does not point down the layers: driver/ -> the stages (drawing/, preview/,
-# vectorise/, slide/) -> core/ -> platform/, no stage including another.
+# Prints which folders of the program include which (one "from -> to (files)" line per pair), then which parts of
+# driver/ include which, and with --check fails on every include that does not point down the layers: driver/ ->
+# the stages (drawing/, preview/, vectorise/, slide/) -> core/ -> platform/, no stage including another; within
+# driver/, the entry (main, driver.h, the command line) -> the modes -> the argument loop -> the pipeline of one
+# argument -> the producers.
 # Usage: tools/include_graph.sh [--check] [SOURCE_DIR]
 set -euo pipefail
 check=false
@@ -30,13 +32,59 @@ while IFS= read -r line; do
 done < <(find "${folders[@]}" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
   xargs -0 grep -H -E '^#include "[a-z]+/')
 
+# The parts of driver/, by file name, and their layers.
+part() {
+  case $1 in
+    main.cpp | driver.h | command_line.cpp) echo entry ;;
+    run_modes.h | modes.cpp | library_modes.cpp) echo modes ;;
+    each_argument.h | each_argument.cpp) echo loop ;;
+    pipeline.h | pipeline.cpp) echo pipeline ;;
+    producers.h | producers.cpp | extract_slide_runs.cpp) echo producers ;;
+    *) echo unknown ;;
+  esac
+}
+part_layer() {
+  case $1 in
+    entry) echo 4 ;;
+    modes) echo 3 ;;
+    loop) echo 2 ;;
+    pipeline) echo 1 ;;
+    producers) echo 0 ;;
+    *) echo -1 ;;
+  esac
+}
+while IFS= read -r line; do
+  file=${line%%:*}
+  target=${line#*\"driver/}
+  target=${target%%\"*}
+  from=$(part "${file#driver/}")
+  to=$(part "$target")
+  if [[ $from == unknown || $to == unknown ]]; then
+    edges["driver/${file#driver/} -> driver/$target"]=unknown
+    continue
+  fi
+  [[ $from == "$to" ]] && continue
+  edges["driver/$from -> driver/$to"]=$((${edges["driver/$from -> driver/$to"]:-0} + 1))
+done < <(find driver -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+  xargs -0 grep -H -E '^#include "driver/')
+
 bad=0
 for edge in $(printf '%s\n' "${!edges[@]}" | tr ' ' '~' | sort); do
   edge=${edge//\~/ }
   from=${edge%% *}
   to=${edge##* }
   note=""
-  if (($(layer "$to") >= $(layer "$from"))); then
+  if [[ ${edges[$edge]} == unknown ]]; then
+    note="  <- a file of driver/ that belongs to no part"
+    bad=$((bad + 1))
+    echo "$edge$note"
+    continue
+  elif [[ $from == driver/* ]]; then
+    if (($(part_layer "${to#driver/}") >= $(part_layer "${from#driver/}"))); then
+      note="  <- not downwards"
+      bad=$((bad + 1))
+    fi
+  elif (($(layer "$to") >= $(layer "$from"))); then
     note="  <- not downwards"
     bad=$((bad + 1))
   fi

@@ -18,9 +18,9 @@ inline const char* CallName(MemoryPlatform::Call call) {
                                     "Size",
                                     "Close",
                                     "MakeReplaceable",
-                                    "CreateSlide",
+                                    "CreateReplacement",
                                     "Write",
-                                    "CommitSlide",
+                                    "CommitReplacement",
                                     "GetFileTime",
                                     "SetFileTime",
                                     "WriteConsole",
@@ -41,7 +41,7 @@ inline std::vector<int> ErrorsOf(MemoryPlatform::Call call) {
       return {kErrorAccessDenied, kErrorShortWrite};
     case Call::OpenRead:
     case Call::OpenSlideRead:
-    case Call::CreateSlide:
+    case Call::CreateReplacement:
     case Call::CreateScratch:
       return {kErrorFileNotFound, kErrorPathNotFound, kErrorTooManyOpenFiles, kErrorAccessDenied};
     case Call::ProbeFile:

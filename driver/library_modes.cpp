@@ -1,0 +1,152 @@
+// The slide library runs: a library made or updated from drawings and slide files, listed, or pruned.
+#include <set>
+
+#include "core/console.h"
+#include "core/report_locations.h"
+#include "driver/run_modes.h"
+#include "slide/library_file.h"
+#include "slide/slide_collector.h"
+
+namespace dwg2sld {
+namespace {
+
+// The message of a library that cannot be taken, and how the run ends with it.
+ArgumentEnd JudgementEnd(const std::string& name, const LibraryFile& library, LibraryFault fault, std::string* text) {
+  const ArgumentEnd refused{Outcome::Refused, Error{kErrorAccessDenied, {}}};
+  switch (fault) {
+    case LibraryFault::NotFound:
+      *text = NotFoundText(name, library.Probe.Error);
+      return ArgumentEnd{Outcome::NotFound, Error{library.Probe.Error, {}}};
+    case LibraryFault::NotALibrary:
+      *text = "file " + name + " is not a slide library" + std::string(kLineEnd);
+      return refused;
+    case LibraryFault::Unreadable:
+      *text = "slide library " + name + " cannot be read" + std::string(kLineEnd);
+      return refused;
+    case LibraryFault::Damaged:
+      *text = "slide library " + name + " is damaged" + std::string(kLineEnd);
+      return refused;
+    case LibraryFault::None:
+      break;
+  }
+  return ArgumentEnd{};
+}
+
+// Opens and judges the library named on the line before any other argument is looked at; false, with *status the
+// run's exit status, when the run ends there: after the report of a library that may not be written (the one fatal
+// failure), or with the library closed (its close changes nothing) and its message written.
+bool TakeLibrary(ConversionContext& context, const CommandLine& line, bool writing, bool mustExist,
+                 LibraryFile* library, int* status) {
+  LibraryFault fault = LibraryFault::None;
+  if (const Error failure = OpenLibrary(context.System, line.Library, writing, mustExist, library, &fault)) {
+    *status = RuntimeErrorReport(context, failure);
+    return false;
+  }
+  if (fault == LibraryFault::None) return true;
+  std::string text;
+  const ArgumentEnd end = JudgementEnd(line.Library, *library, fault, &text);
+  StartConsoleText(context, text, kPrintLibraryMessage);
+  static_cast<void>(CloseLibrary(context.System, *library));
+  *status = WriteRunText(context, ExitStatus(end, line.RunMode));
+  return false;
+}
+
+// The closing line: an empty line, then "library LIB: N slides".
+void PrintClosingLine(ConversionContext& context, const std::string& name, std::size_t count, bool first) {
+  std::string text = std::string(kLineEnd) + "library " + name + ": ";
+  AppendNumber(text, static_cast<std::int64_t>(count));
+  text += count == 1 ? " slide" : " slides";
+  text += kLineEnd;
+  if (first) {
+    StartConsoleText(context, text, kPrintLibraryLine);
+  } else {
+    PrintText(context, text);
+  }
+}
+
+}  // namespace
+
+int RunLibrary(ConversionContext& context, const CommandLine& line) {
+  if (line.Names.empty()) return ParameterMissing(context);
+  Platform& system = context.System;
+  LibraryFile library;
+  int status = 0;
+  if (!TakeLibrary(context, line, true, false, &library, &status)) return status;
+
+  SlideCollector collector(system, line.Library);
+  std::set<std::string> names;
+  LibraryTarget target{library, collector, {}};
+  Destination destination;
+  destination.Given = &names;
+  destination.Library = &target;
+  destination.RunGoesOn = true;
+  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination);
+  if (loop.Stopped) return loop.Status;
+  const int first = loop.Status;
+  if (target.Taken.empty()) {
+    if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+    return first;
+  }
+  const std::vector<LibraryMember> members = MergeMembers(library, target.Taken);
+  if (const Error failure = WriteLibrary(system, line.Library, library, collector, members))
+    return RuntimeErrorReport(context, failure);
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  PrintClosingLine(context, line.Library, members.size(), true);
+  return WriteRunText(context, first);
+}
+
+int RunListing(ConversionContext& context, const CommandLine& line) {
+  Platform& system = context.System;
+  LibraryFile library;
+  int status = 0;
+  if (!TakeLibrary(context, line, false, true, &library, &status)) return status;
+  std::string listing;
+  for (const LibraryEntry& entry : library.Entries) {
+    listing += entry.Name + '\t';
+    AppendNumber(listing, entry.Size);
+    listing += '\n';
+  }
+  StartConsoleText(context, listing, kPrintListing);
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  return WriteRunText(context, 0);
+}
+
+int RunRemoval(ConversionContext& context, const CommandLine& line) {
+  if (line.Names.empty()) return ParameterMissing(context);
+  LibraryFile library;
+  int status = 0;
+  if (!TakeLibrary(context, line, true, true, &library, &status)) return status;
+  std::vector<bool> removed(library.Entries.size(), false);
+  std::size_t removals = 0;
+  int first = 0;
+  for (const std::string& argument : line.Names) {
+    std::string name = argument;
+    UpperCase(name);
+    bool found = false;
+    for (std::size_t k = 0; k < library.Entries.size() && !found; ++k) {
+      if (removed[k] || library.Entries[k].Name != name) continue;
+      removed[k] = found = true;
+      ++removals;
+    }
+    if (!found) {
+      StartConsoleText(context, "slide " + name + " is not in library " + line.Library + std::string(kLineEnd),
+                       kPrintRemoval);
+      if (first == 0) first = ExitStatus(ArgumentEnd{Outcome::Refused, Error{kErrorAccessDenied, {}}}, line.RunMode);
+    }
+  }
+  if (removals > 0) {
+    std::vector<LibraryMember> members;
+    for (std::size_t k = 0; k < library.Entries.size(); ++k) {
+      const LibraryEntry& entry = library.Entries[k];
+      if (!removed[k]) members.push_back(LibraryMember{entry.Name, false, entry.Start, entry.Size});
+    }
+    const SlideCollector none(context.System, line.Library);
+    if (const Error failure = WriteLibrary(context.System, line.Library, library, none, members))
+      return RuntimeErrorReport(context, failure);
+    PrintClosingLine(context, line.Library, members.size(), context.ConsoleText.empty());
+  }
+  if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
+  return WriteRunText(context, first);
+}
+
+}  // namespace dwg2sld

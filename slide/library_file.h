@@ -1,0 +1,68 @@
+// The slide library a run opens and judges, merges and writes anew, and the slide files it takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "platform/platform.h"
+#include "slide/slide_collector.h"
+#include "slide/slide_library.h"
+
+namespace dwg2sld {
+
+// The library named on the command line, as the run found it.
+struct LibraryFile {
+  ProbeResult Probe;
+  bool Exists = false;
+  FileHandle File = kNoFile;  // open for reading while the run lasts, when it exists
+  std::vector<LibraryEntry> Entries;
+
+  LibraryFile() = default;
+  LibraryFile(const LibraryFile&) = delete;
+  LibraryFile& operator=(const LibraryFile&) = delete;
+};
+
+// A slide of the library to be written: its name, and where its bytes are now.
+struct LibraryMember {
+  std::string Name;
+  bool Collected = false;  // among the collected slides; otherwise in the older library
+  std::int64_t Start = 0;
+  std::int64_t Size = 0;
+};
+
+// Why the library named on the command line cannot be taken, short of a fatal failure.
+enum class LibraryFault {
+  None,
+  NotFound,     // it must exist and does not, or its name leads nowhere that can be opened
+  NotALibrary,  // not a plain file, or its first bytes are not a library's
+  Unreadable,   // it cannot be opened, sized or read
+  Damaged,      // its directory does not hold together
+};
+
+// Opens and judges the library named name before any other argument is looked at: a missing one is a new library
+// (or, when mustExist, NotFound); otherwise it must be a plain file that can be read, that the run may write (when
+// writing: a refusal is the one fatal failure), that starts as a library and is not damaged. *fault says why the
+// library cannot be taken.
+Error OpenLibrary(Platform& platform, const std::string& name, bool writing, bool mustExist, LibraryFile* library,
+                  LibraryFault* fault);
+
+// Closes the older library, when it is open.
+Error CloseLibrary(Platform& platform, LibraryFile& library);
+
+// The library's members once the run's slides are in: an entry of the same name is replaced in its place (the
+// first of two), any other slide is appended in the order of the arguments.
+std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::vector<LibraryMember>& taken);
+
+// Writes the library anew through a replacement file beside it, renamed onto it: its header and directory, then
+// every member's bytes from the older library or the collected slides.
+Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFile& library,
+                   const SlideCollector& collector, const std::vector<LibraryMember>& members);
+
+// Adds a slide file given to the run, whole and as it stands, to the collected slides; *whole is false for a file
+// that is not one whole slide. The file is closed whatever happens: the run goes on after a failure.
+Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,
+                    LibraryMember* member);
+
+}  // namespace dwg2sld
