@@ -58,7 +58,7 @@ constexpr int kDefaultColor = 7;
 
 // Bounds of the work of one walk: entities visited (arrays and nested blocks count each copy) and points of the
 // chords drawn. A walk that reaches one stops, and the rest is not drawn.
-constexpr std::uint64_t kMaxVisits = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxVisits = std::uint64_t{1} << 23;
 constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 26;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
@@ -281,11 +281,12 @@ class Walker {
     if (layerRecord.Frozen || (layerRecord.Off && !reference)) return kOk;
     if (entity.Kind == EntityKind::Skipped || entity.Kind == EntityKind::Vertex || entity.Kind == EntityKind::SeqEnd)
       return kOk;
+    const Groups groups(model_, entity);
+    if (entity.Kind == EntityKind::Attrib && (groups.Int(kCodeFlags, 0) & kAttribInvisible) != 0) return kOk;
     if ((entity.Flags & kEntityFaulty) != 0) {
       failed_ = true;
       return kOk;
     }
-    const Groups groups(model_, entity);
     const int color = ColorOf(entity, layerRecord, context);
     switch (entity.Kind) {
       case EntityKind::Line:
