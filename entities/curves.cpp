@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -19,11 +20,15 @@ Vec2 ConicPoint(Vec2 c, Vec2 u, Vec2 v, double t) { return c + std::cos(t) * u +
 
 // The larger semi-axis of the conic: the larger singular value of the map whose columns are u and v.
 double LargerSemiAxis(Vec2 u, Vec2 v) {
+  // Scaled to the largest coordinate first, so that no square overflows or underflows.
+  const double scale = std::fmax(std::fmax(std::fabs(u.X), std::fabs(u.Y)), std::fmax(std::fabs(v.X), std::fabs(v.Y)));
+  if (!(scale > 0)) return scale;
+  u = (1 / scale) * u;
+  v = (1 / scale) * v;
   const double p = Dot(u, u);
   const double q = Dot(v, v);
   const double r = Dot(u, v);
-  const double half = (p - q) / 2;
-  return std::sqrt((p + q) / 2 + std::hypot(half, r));
+  return scale * std::sqrt((p + q) / 2 + std::hypot((p - q) / 2, r));
 }
 
 }  // namespace
@@ -41,7 +46,10 @@ void TessellateConic(Vec2 c, Vec2 u, Vec2 v, double t0, double t1, double tolera
   const double ratio = a > 0 ? tolerance / a : 2;
   const double step = 2 * std::acos(std::clamp(1 - ratio, -1.0, 1.0));
   const double wanted = std::ceil(span / step);
-  const int segments = wanted >= 1 && wanted < kMaxCurvePoints ? static_cast<int>(wanted) : kMaxCurvePoints - 1;
+  // No step (a tolerance or a conic not a number): the chord alone.
+  const int segments = std::isnan(step)                          ? 1
+                       : wanted >= 1 && wanted < kMaxCurvePoints ? static_cast<int>(wanted)
+                                                                 : kMaxCurvePoints - 1;
   const double h = span / segments;
   const double cosH = std::cos(h);
   const double sinH = std::sin(h);
@@ -94,8 +102,10 @@ struct Weighted {
   double W = 1;
 };
 
+// In this form, for f in [0, 1], no mix of finite points overflows and f = 0 and f = 1 give a and b exactly.
 Weighted Mix(Weighted a, Weighted b, double f) {
-  return {a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y), a.W + f * (b.W - a.W)};
+  const double g = 1 - f;
+  return {g * a.X + f * b.X, g * a.Y + f * b.Y, g * a.W + f * b.W};
 }
 Vec2 Project(Weighted p) { return {p.X / p.W, p.Y / p.W}; }
 
@@ -132,7 +142,14 @@ void Split(const Bezier& piece, Bezier& left, Bezier& right) {
 
 // The piece of the spline over knot span `span` (Knots[span] < Knots[span + 1]) in Bezier form: its i-th control
 // point is the blossom at a (Degree - i times) and b (i times), the span's two knots, each by de Boor's triangle.
-void SpanPiece(const SplineData& spline, int span, Bezier& piece) {
+// The weights are taken divided by the largest (the same curve), so that no weighted point overflows.
+double WeightScale(const SplineData& spline) {
+  double largest = 0;
+  for (double w : spline.Weights) largest = std::fmax(largest, w);
+  return largest > 0 ? 1 / largest : 1;
+}
+
+void SpanPiece(const SplineData& spline, int span, double weightScale, Bezier& piece) {
   const int p = spline.Degree;
   const double* knots = spline.Knots.data();
   const double a = knots[span];
@@ -142,7 +159,7 @@ void SpanPiece(const SplineData& spline, int span, Bezier& piece) {
     Weighted d[kMaxSplineDegree + 1];
     for (int i = 0; i <= p; ++i) {
       const int k = span - p + i;
-      const double w = spline.Weights.empty() ? 1.0 : spline.Weights[k];
+      const double w = spline.Weights.empty() ? 1.0 : spline.Weights[k] * weightScale;
       d[i] = {w * spline.Control[k].X, w * spline.Control[k].Y, w};
     }
     for (int level = 1; level <= p; ++level) {
@@ -246,10 +263,15 @@ bool IsValidSpline(const SplineData& spline) {
   for (Vec2 c : spline.Control) {
     if (!std::isfinite(c.X) || !std::isfinite(c.Y)) return false;
   }
+  double least = std::numeric_limits<double>::infinity();
+  double largest = 0;
   for (double w : spline.Weights) {
     if (!std::isfinite(w) || !(w > 0)) return false;
+    least = std::fmin(least, w);
+    largest = std::fmax(largest, w);
   }
-  return true;
+  // Weights so unequal that their ratio is not a number are none that a drawing holds.
+  return spline.Weights.empty() || std::isfinite(largest / least);
 }
 
 bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Vec2>& out) {
@@ -260,10 +282,11 @@ bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Ve
   // The start, one point per span and one per split: at most kMaxCurvePoints unless the spans alone are more.
   int splits = std::max(0, kMaxCurvePoints - 1 - spans);
   const std::size_t first = out.size();
+  const double weightScale = WeightScale(spline);
   Bezier piece;
   for (int span = spline.Degree; span < last; ++span) {
     if (!(spline.Knots[span] < spline.Knots[span + 1])) continue;
-    SpanPiece(spline, span, piece);
+    SpanPiece(spline, span, weightScale, piece);
     if (out.size() == first) out.push_back(Project(piece.P[0]));
     Flatten(piece, tolerance, 0, splits, out);
   }
@@ -278,10 +301,11 @@ Box2 SplineExtents(const SplineData& spline) {
   const int last = static_cast<int>(spline.Control.size());
   // First the ends of every piece, points of the curve, whose box gives the scale of "tight"; then each piece.
   Box2 hulls;
+  const double weightScale = WeightScale(spline);
   Bezier piece;
   for (int span = spline.Degree; span < last; ++span) {
     if (!(spline.Knots[span] < spline.Knots[span + 1])) continue;
-    SpanPiece(spline, span, piece);
+    SpanPiece(spline, span, weightScale, piece);
     box.Add(Project(piece.P[0]));
     box.Add(Project(piece.P[piece.Degree]));
     hulls.Add(HullBox(piece));
@@ -291,7 +315,7 @@ Box2 SplineExtents(const SplineData& spline) {
   int budget = kMaxExtentsPieces;
   for (int span = spline.Degree; span < last; ++span) {
     if (!(spline.Knots[span] < spline.Knots[span + 1])) continue;
-    SpanPiece(spline, span, piece);
+    SpanPiece(spline, span, weightScale, piece);
     GrowToPiece(piece, fine, 0, budget, box);
   }
   return box;

@@ -359,6 +359,75 @@ TEST(TessellateSpline, PointsAreCappedWhateverTheTolerance) {
   }
 }
 
+// Values no drawing holds still end: a bounded number of points, finite wherever the curve is.
+TEST(CurvesOfHostileValues, StayBoundedAndFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double big = 1e300;
+  const auto finite = [](const std::vector<Vec2>& points) {
+    return std::all_of(points.begin(), points.end(), [](Vec2 p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
+  };
+  struct ConicCase {
+    std::string Name;
+    Vec2 U, V;
+    double Tolerance;
+    bool Finite;
+    std::size_t Most;
+  } conics[] = {
+      {"huge axes", {big, big}, {-big, big}, 0.5, true, kMaxCurvePoints},
+      {"tiny axes", {1e-300, 0}, {0, 1e-300}, 1e-310, true, kMaxCurvePoints},
+      {"tolerance 0", {1, 0}, {0, 1}, 0, true, kMaxCurvePoints},
+      {"tolerance negative", {1, 0}, {0, 1}, -1, true, kMaxCurvePoints},
+      {"tolerance not a number", {1, 0}, {0, 1}, nan, true, 2},
+      {"an axis not a number", {nan, 0}, {0, 1}, 0.1, false, 2},
+  };
+  for (const ConicCase& c : conics) {
+    std::vector<Vec2> out;
+    TessellateConic({0, 0}, c.U, c.V, 0, 2 * kPi, c.Tolerance, out);
+    EXPECT_GE(out.size(), 2u) << c.Name;
+    EXPECT_LE(out.size(), c.Most) << c.Name;
+    EXPECT_TRUE(!c.Finite || finite(out)) << c.Name;
+  }
+  const auto uniform = [](int count) {
+    std::vector<double> knots(count + 4);
+    for (std::size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i);
+    return knots;
+  };
+  std::vector<Vec2> zigzag(200000);
+  for (std::size_t i = 0; i < zigzag.size(); ++i) zigzag[i] = {static_cast<double>(i), i % 2 == 0 ? 0.0 : 1.0};
+  struct SplineCase {
+    std::string Name;
+    SplineData Spline;
+    double Tolerance;
+    std::size_t Most;
+  } splines[] = {
+      {"huge control points",
+       {3, uniform(5), {{big, -big}, {-big, big}, {big, big}, {-big, -big}, {big, 0}}, {}},
+       1e-3,
+       kMaxCurvePoints},
+      {"weights far apart",
+       {2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {1e-150, 1e150, 1e-150}},
+       1e-3,
+       kMaxCurvePoints},
+      {"knots far apart",
+       {2, {0, 0, 0, 1e-300, 1e300, 1e300, 1e300}, {{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {}},
+       1e-3,
+       kMaxCurvePoints},
+      {"more spans than the cap", {3, uniform(200000), zigzag, {}}, 1e-3, zigzag.size()},
+      {"tolerance not a number", {3, uniform(5), {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {}}, nan, 3},
+  };
+  for (const SplineCase& c : splines) {
+    std::vector<Vec2> out;
+    ASSERT_TRUE(TessellateSpline(c.Spline, c.Tolerance, out)) << c.Name;
+    EXPECT_GE(out.size(), 2u) << c.Name;
+    EXPECT_LE(out.size(), c.Most) << c.Name;
+    EXPECT_TRUE(finite(out)) << c.Name;
+    const Box2 box = SplineExtents(c.Spline);
+    EXPECT_TRUE(std::isfinite(box.MinX) && std::isfinite(box.MaxX) && std::isfinite(box.MinY) &&
+                std::isfinite(box.MaxY))
+        << c.Name;
+  }
+}
+
 TEST(SplineExtents, TightAgainstADenseSampling) {
   for (const SplineCase& c : SplineCases()) {
     const std::vector<Vec2> dense = DenseSpline(c);
@@ -422,6 +491,10 @@ TEST(IsValidSpline, SplinesThatAreNotOnes) {
       {"a weight not a number",
        [](SplineData& s) {
          s.Weights = {1, nan, 1, 1};
+       }},
+      {"weights whose ratio is beyond a number",
+       [](SplineData& s) {
+         s.Weights = {1e-300, 1, 1e300, 1};
        }},
       {"a weight infinite",
        [](SplineData& s) {
