@@ -96,10 +96,11 @@ Box2 ConicExtents(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
 namespace {
 
 // A control point in homogeneous form (w x, w y, w): a rational curve is the projection of a polynomial one.
+// Left uninitialised when declared: the arrays of pieces are filled before they are read.
 struct Weighted {
-  double X = 0;
-  double Y = 0;
-  double W = 1;
+  double X;
+  double Y;
+  double W;
 };
 
 // In this form, for f in [0, 1], no mix of finite points overflows and f = 0 and f = 1 give a and b exactly.
@@ -118,13 +119,6 @@ struct Bezier {
 // Subdivisions of one knot span past which a piece is taken as flat: 2^40 pieces is beyond any drawing.
 constexpr int kMaxSubdivisionDepth = 40;
 
-double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
-  const Vec2 ab = b - a;
-  const double lengthSquared = Dot(ab, ab);
-  const double t = lengthSquared > 0 ? std::clamp(Dot(p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
-  return Length(p - (a + t * ab));
-}
-
 // Splits a piece at its parameter's middle (de Casteljau).
 void Split(const Bezier& piece, Bezier& left, Bezier& right) {
   const int p = piece.Degree;
@@ -142,11 +136,16 @@ void Split(const Bezier& piece, Bezier& left, Bezier& right) {
 
 // The piece of the spline over knot span `span` (Knots[span] < Knots[span + 1]) in Bezier form: its i-th control
 // point is the blossom at a (Degree - i times) and b (i times), the span's two knots, each by de Boor's triangle.
-// The weights are taken divided by the largest (the same curve), so that no weighted point overflows.
+// The factor of the weights: 0 for a polynomial spline (no weights, or all equal: the same curve), else one over
+// the largest (the same curve again), so that no weighted point overflows.
 double WeightScale(const SplineData& spline) {
   double largest = 0;
-  for (double w : spline.Weights) largest = std::fmax(largest, w);
-  return largest > 0 ? 1 / largest : 1;
+  bool equal = true;
+  for (double w : spline.Weights) {
+    largest = std::fmax(largest, w);
+    equal = equal && w == spline.Weights.front();
+  }
+  return equal ? 0 : 1 / largest;
 }
 
 void SpanPiece(const SplineData& spline, int span, double weightScale, Bezier& piece) {
@@ -159,7 +158,7 @@ void SpanPiece(const SplineData& spline, int span, double weightScale, Bezier& p
     Weighted d[kMaxSplineDegree + 1];
     for (int i = 0; i <= p; ++i) {
       const int k = span - p + i;
-      const double w = spline.Weights.empty() ? 1.0 : spline.Weights[k] * weightScale;
+      const double w = weightScale == 0 ? 1.0 : spline.Weights[k] * weightScale;
       d[i] = {w * spline.Control[k].X, w * spline.Control[k].Y, w};
     }
     for (int level = 1; level <= p; ++level) {
@@ -175,32 +174,41 @@ void SpanPiece(const SplineData& spline, int span, double weightScale, Bezier& p
   }
 }
 
+// Whether p is farther than the root of `limitSquared` from the segment from a to b (without a division).
+bool Beyond(Vec2 p, Vec2 a, Vec2 b, double limitSquared) {
+  const Vec2 ab = b - a;
+  const Vec2 ap = p - a;
+  const double along = Dot(ap, ab);
+  const double lengthSquared = Dot(ab, ab);
+  if (along <= 0) return Dot(ap, ap) > limitSquared;
+  if (along >= lengthSquared) return Dot(p - b, p - b) > limitSquared;
+  const double across = Cross(ab, ap);
+  return across * across > limitSquared * lengthSquared;
+}
+
 // The most share the inner control points can have in a point of the piece: the curve is a mix of its control
-// points, the ends weigh w0 B0(t) and wp Bp(t), and B0 + Bp is least at the middle, 2^(1 - p). With the largest
-// inner weight W and the smaller end weight e, the inner share is at most W (1 - m) / (e m + W (1 - m)).
+// points, the ends weigh w0 B0(t) and wp Bp(t), and B0 + Bp is least at the middle, m = 2^(1 - p). With the
+// largest inner weight W and the smaller end weight e, the inner share is at most W (1 - m) / (e m + W (1 - m)).
 double InnerShare(const Bezier& piece) {
   const int p = piece.Degree;
+  const double m = 1.0 / (1 << (p - 1));
   double inner = 0;
-  for (int i = 1; i < p; ++i) inner = std::fmax(inner, piece.P[i].W);
-  const double ends = std::fmin(piece.P[0].W, piece.P[p].W);
-  const double m = std::ldexp(1.0, 1 - p);
+  for (int i = 1; i < p; ++i) inner = piece.P[i].W > inner ? piece.P[i].W : inner;
+  const double ends = piece.P[0].W < piece.P[p].W ? piece.P[0].W : piece.P[p].W;
   return inner * (1 - m) / (ends * m + inner * (1 - m));
 }
 
-// Appends the piece's points after its start: its end once it is within the tolerance of its chord, else the
-// points of its two halves. The distance to the chord is convex, so a point of the curve is no further from it
-// than the inner share times the farthest inner control point; then the chord is as near the curve too. Each
+// Appends a rational piece's points after its start: its end once it is within the tolerance of its chord, else
+// the points of its two halves. The distance to the chord is convex, so a point of the curve is no further from
+// it than the inner share times the farthest inner control point; then the chord is as near the curve too. Each
 // split adds one point and takes one from `splits`; an end that repeats the point before it is left out.
 void Flatten(const Bezier& piece, double tolerance, int depth, int& splits, std::vector<Vec2>& out) {
-  const Vec2 start = Project(piece.P[0]);
   const Vec2 end = Project(piece.P[piece.Degree]);
   bool split = false;
   if (depth < kMaxSubdivisionDepth && splits > 0 && piece.Degree > 1) {
-    double farthest = 0;
-    for (int i = 1; i < piece.Degree; ++i) {
-      farthest = std::fmax(farthest, DistanceToSegment(Project(piece.P[i]), start, end));
-    }
-    split = farthest * InnerShare(piece) > tolerance;
+    const Vec2 start = Project(piece.P[0]);
+    const double reach = tolerance / InnerShare(piece);
+    for (int i = 1; i < piece.Degree && !split; ++i) split = Beyond(Project(piece.P[i]), start, end, reach * reach);
   }
   if (split) {
     Bezier left, right;
@@ -211,6 +219,66 @@ void Flatten(const Bezier& piece, double tolerance, int depth, int& splits, std:
     return;
   }
   if (end.X != out.back().X || end.Y != out.back().Y) out.push_back(end);
+}
+
+// A control point of a polynomial piece, left uninitialised when declared like Weighted.
+struct Plain {
+  double X;
+  double Y;
+};
+Plain Middle(Plain a, Plain b) { return {0.5 * (a.X + b.X), 0.5 * (a.Y + b.Y)}; }
+Vec2 PointOf(Plain p) { return {p.X, p.Y}; }
+
+// A polynomial piece in Bezier form: its control points alone.
+struct PlainBezier {
+  int Degree;
+  Plain P[kMaxSplineDegree + 1];
+};
+
+// Appends a polynomial piece's points after its start: its end once it is within the tolerance of its chord, else
+// the points of its two halves. Within the tolerance when either of two bounds says so: the distance to the chord
+// is convex, so no point of the curve is further from it than 1 - 2^(1 - p) (the most the inner control points
+// weigh at any point) times the farthest inner control point; and no further than max |C''| / 8, with
+// |C''| <= p (p - 1) max |P(i + 2) - 2 P(i + 1) + P(i)| over the piece's parameter [0, 1]. Either way the chord is
+// as near the curve too. Each split adds one point and takes one from `splits`; an end that repeats the point
+// before it is left out.
+void FlattenPolynomial(const PlainBezier& piece, double tolerance, int depth, int& splits, std::vector<Vec2>& out) {
+  const int p = piece.Degree;
+  const Vec2 start = PointOf(piece.P[0]);
+  const Vec2 end = PointOf(piece.P[p]);
+  bool split = false;
+  if (depth < kMaxSubdivisionDepth && splits > 0 && p > 1) {
+    const double share = 1 - 1.0 / (1 << (p - 1));
+    const double reach = tolerance / share;
+    for (int i = 1; i < p && !split; ++i) split = Beyond(PointOf(piece.P[i]), start, end, reach * reach);
+    if (split) {
+      double bend = 0;
+      for (int i = 0; i + 2 <= p; ++i) {
+        const Vec2 d = PointOf(piece.P[i + 2]) - 2 * PointOf(piece.P[i + 1]) + PointOf(piece.P[i]);
+        bend = std::fmax(bend, Dot(d, d));
+      }
+      const double most = p * (p - 1) / 8.0 / tolerance;
+      split = bend * most * most > 1;
+    }
+  }
+  if (!split) {
+    if (end.X != out.back().X || end.Y != out.back().Y) out.push_back(end);
+    return;
+  }
+  PlainBezier left, right;
+  left.Degree = right.Degree = p;
+  Plain row[kMaxSplineDegree + 1];
+  std::copy(piece.P, piece.P + p + 1, row);
+  left.P[0] = row[0];
+  right.P[p] = row[p];
+  for (int level = 1; level <= p; ++level) {
+    for (int i = 0; i + level <= p; ++i) row[i] = Middle(row[i], row[i + 1]);
+    left.P[level] = row[0];
+    right.P[p - level] = row[p - level];
+  }
+  --splits;
+  FlattenPolynomial(left, tolerance, depth + 1, splits, out);
+  FlattenPolynomial(right, tolerance, depth + 1, splits, out);
 }
 
 Box2 HullBox(const Bezier& piece) {
@@ -283,12 +351,20 @@ bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Ve
   int splits = std::max(0, kMaxCurvePoints - 1 - spans);
   const std::size_t first = out.size();
   const double weightScale = WeightScale(spline);
+  const bool rational = weightScale != 0;
   Bezier piece;
   for (int span = spline.Degree; span < last; ++span) {
     if (!(spline.Knots[span] < spline.Knots[span + 1])) continue;
     SpanPiece(spline, span, weightScale, piece);
     if (out.size() == first) out.push_back(Project(piece.P[0]));
-    Flatten(piece, tolerance, 0, splits, out);
+    if (rational) {
+      Flatten(piece, tolerance, 0, splits, out);
+    } else {
+      PlainBezier plain;
+      plain.Degree = piece.Degree;
+      for (int i = 0; i <= piece.Degree; ++i) plain.P[i] = {piece.P[i].X, piece.P[i].Y};
+      FlattenPolynomial(plain, tolerance, 0, splits, out);
+    }
   }
   // A spline that is one point: its start and its end.
   if (out.size() == first + 1) out.push_back(out.back());
