@@ -134,8 +134,6 @@ void Split(const Bezier& piece, Bezier& left, Bezier& right) {
   }
 }
 
-// The piece of the spline over knot span `span` (Knots[span] < Knots[span + 1]) in Bezier form: its i-th control
-// point is the blossom at a (Degree - i times) and b (i times), the span's two knots, each by de Boor's triangle.
 // The factor of the weights: 0 for a polynomial spline (no weights, or all equal: the same curve), else one over
 // the largest (the same curve again), so that no weighted point overflows.
 double WeightScale(const SplineData& spline) {
@@ -148,6 +146,8 @@ double WeightScale(const SplineData& spline) {
   return equal ? 0 : 1 / largest;
 }
 
+// The piece of the spline over knot span `span` (Knots[span] < Knots[span + 1]) in Bezier form: its i-th control
+// point is the blossom at a (Degree - i times) and b (i times), the span's two knots, each by de Boor's triangle.
 void SpanPiece(const SplineData& spline, int span, double weightScale, Bezier& piece) {
   const int p = spline.Degree;
   const double* knots = spline.Knots.data();
