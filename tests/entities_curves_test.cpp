@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ double Size(const std::vector<Vec2>& points) {
   return std::fmax(box.MaxX - box.MinX, box.MaxY - box.MinY);
 }
 
+// How far the dense sampling's own chords may depart from the curve: the most a sample stands off the chord of its
+// two neighbours (four times a segment's sagitta).
+double Sagitta(const std::vector<Vec2>& dense) {
+  double sagitta = 0;
+  for (std::size_t k = 1; k + 1 < dense.size(); ++k) {
+    sagitta = std::fmax(sagitta, DistanceToSegment(dense[k], dense[k - 1], dense[k + 1]));
+  }
+  return sagitta;
+}
+
 // Holds `out` to the curve that `dense` samples in order: the ends are the curve's, every point lies on the curve
 // (within `onCurve`) further along than the one before, and between two points the curve stays within `tolerance`
 // of their chord and the chord (its midpoint, its quarter points) within `tolerance` of the curve.
@@ -52,13 +63,7 @@ void ExpectChordsWithin(const std::vector<Vec2>& dense, const std::vector<Vec2>&
   SCOPED_TRACE(name);
   ASSERT_GE(out.size(), 2u);
   ASSERT_GE(dense.size(), 2u);
-  // The dense sampling's own chords depart from the curve by a little: allowed for beside the tolerance, as the
-  // most a sample stands off the chord of its two neighbours (four times a segment's sagitta).
-  double sagitta = 0;
-  for (std::size_t k = 1; k + 1 < dense.size(); ++k) {
-    sagitta = std::fmax(sagitta, DistanceToSegment(dense[k], dense[k - 1], dense[k + 1]));
-  }
-  const double slack = onCurve + sagitta + 1e-12 * Size(dense);
+  const double slack = onCurve + Sagitta(dense) + 1e-12 * Size(dense);
   // Where each point of `out` lies along the dense polyline: the first segment from the previous point's on.
   std::vector<std::size_t> at(out.size());
   std::size_t from = 0;
@@ -94,9 +99,11 @@ void ExpectChordsWithin(const std::vector<Vec2>& dense, const std::vector<Vec2>&
   EXPECT_LE(worstChord, tolerance + slack) << "a chord departs from the curve";
 }
 
-// The box against the dense sampling: it holds every sample and exceeds them by at most `excess`.
+// The box against the dense sampling: it holds every sample and exceeds them by at most `excess` (beside what the
+// curve itself may stand out of its samples' box).
 void ExpectBoxOf(const std::vector<Vec2>& dense, const Box2& box, double excess, const std::string& name) {
   SCOPED_TRACE(name);
+  excess += Sagitta(dense);
   Box2 sampled;
   for (Vec2 p : dense) sampled.Add(p);
   ASSERT_FALSE(box.Empty());
@@ -186,9 +193,7 @@ TEST(ConicExtents, ExactAgainstADenseSampling) {
   for (const ConicCase& c : ConicCases()) {
     const auto curve = [&](double t) { return c.C + std::cos(t) * c.U + std::sin(t) * c.V; };
     const std::vector<Vec2> dense = Sample(curve, c.T0, c.T1);
-    // The dense sampling misses a true extreme by at most its own sagitta.
-    const double step = (c.T1 - c.T0) / (1 << 17);
-    ExpectBoxOf(dense, ConicExtents(c.C, c.U, c.V, c.T0, c.T1), Size(dense) * step * step + 1e-9, c.Name);
+    ExpectBoxOf(dense, ConicExtents(c.C, c.U, c.V, c.T0, c.T1), 1e-12 * Size(dense), c.Name);
   }
   const Box2 circle = ConicExtents({1, 2}, {3, 0}, {0, 3}, 0, 2 * kPi);
   EXPECT_EQ(circle.MinX, -2);
@@ -305,11 +310,25 @@ std::vector<SplineCase> SplineCases() {
   };
 }
 
-// The curve of a case sampled densely: its own form, or the plain definition over the spline's range.
+// A spline sampled densely by the plain definition over its range, its knots among the parameters, so that a
+// corner where knots repeat is a sample.
+std::vector<Vec2> SampleSpline(const SplineData& s, int count = 1 << 17) {
+  const double t0 = s.Knots[s.Degree];
+  const double t1 = s.Knots[s.Control.size()];
+  std::vector<double> at;
+  for (int i = 0; i <= count; ++i) at.push_back(i == count ? t1 : t0 + (t1 - t0) * i / count);
+  for (double k : s.Knots) {
+    if (k > t0 && k < t1) at.push_back(k);
+  }
+  std::sort(at.begin(), at.end());
+  std::vector<Vec2> samples;
+  for (double t : at) samples.push_back(SplinePoint(s, t));
+  return samples;
+}
+
+// The curve of a case sampled densely: its own form, or the plain definition.
 std::vector<Vec2> DenseSpline(const SplineCase& c) {
-  if (c.Curve) return Sample(c.Curve, c.T0, c.T1);
-  const SplineData& s = c.Spline;
-  return Sample([&](double t) { return SplinePoint(s, t); }, s.Knots[s.Degree], s.Knots[s.Control.size()]);
+  return c.Curve ? Sample(c.Curve, c.T0, c.T1) : SampleSpline(c.Spline);
 }
 
 TEST(TessellateSpline, ChordsWithinTheToleranceAndEndsExact) {
@@ -356,6 +375,72 @@ TEST(TessellateSpline, PointsAreCappedWhateverTheTolerance) {
     EXPECT_LE(out.size(), static_cast<std::size_t>(kMaxCurvePoints)) << c.Name;
     const std::vector<Vec2> dense = DenseSpline(c);
     EXPECT_LE(Length(out.back() - dense.back()), 1e-12 * std::fmax(Size(dense), 1)) << c.Name;
+  }
+}
+
+// Splines of every shape chance gives: degrees 1 to 6, knots repeated up to the degree or not clamped, weights or
+// none, control points close together or far apart, tolerances from coarse to fine.
+TEST(TessellateSpline, RandomSplinesWithinTheTolerance) {
+  std::mt19937 random(20270103);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 150; ++round) {
+    SplineData s;
+    s.Degree = integer(1, 6);
+    const int count = s.Degree + integer(1, 8);
+    const double scale = std::pow(10.0, integer(-2, 4));
+    for (int i = 0; i < count; ++i) s.Control.push_back({scale * uniform(-1, 1), scale * uniform(-1, 1)});
+    if (integer(0, 1) == 1) {
+      for (int i = 0; i < count; ++i) s.Weights.push_back(uniform(0.1, 5));
+    }
+    double knot = 0;
+    while (static_cast<int>(s.Knots.size()) < count + s.Degree + 1) {
+      const int repeat = integer(0, 3) == 0 ? integer(1, s.Degree) : 1;
+      knot += uniform(0.1, 2);
+      for (int r = 0; r < repeat && static_cast<int>(s.Knots.size()) < count + s.Degree + 1; ++r)
+        s.Knots.push_back(knot);
+    }
+    if (integer(0, 1) == 1) {  // clamped
+      std::fill(s.Knots.begin(), s.Knots.begin() + s.Degree + 1, s.Knots[s.Degree]);
+      std::fill(s.Knots.end() - s.Degree - 1, s.Knots.end(), s.Knots[count]);
+    }
+    std::string name = "round " + std::to_string(round) + " degree " + std::to_string(s.Degree) + " knots";
+    for (double k : s.Knots) name += " " + std::to_string(k);
+    name += s.Weights.empty() ? " plain" : " weighted";
+    if (!IsValidSpline(s)) continue;  // every knot span of its range empty
+    std::vector<Vec2> out;
+    const std::vector<Vec2> dense = SampleSpline(s, 1 << 13);
+    const double tolerance = Size(dense) * std::pow(10.0, -integer(2, 4));
+    if (!(tolerance > 0)) continue;
+    ASSERT_TRUE(TessellateSpline(s, tolerance, out)) << name;
+    ExpectChordsWithin(dense, out, tolerance, 1e-12 * Size(dense), name);
+    ExpectBoxOf(dense, SplineExtents(s), 1e-6 * Size(dense), name);
+  }
+}
+
+// Arcs of every conic chance gives, in any direction, from a sliver to a whole turn.
+TEST(TessellateConic, RandomConicsWithinTheTolerance) {
+  std::mt19937 random(20270104);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  for (int round = 0; round < 150; ++round) {
+    const double scale = std::pow(10.0, uniform(-2, 4));
+    const Vec2 c{scale * uniform(-10, 10), scale * uniform(-10, 10)};
+    const Vec2 u{scale * uniform(-1, 1), scale * uniform(-1, 1)};
+    const Vec2 v{scale * uniform(-1, 1), scale * uniform(-1, 1)};
+    const double t0 = uniform(-10, 10);
+    const double t1 = t0 + uniform(1e-3, 2 * kPi);
+    const double tolerance = scale * std::pow(10.0, uniform(-4, -1));
+    const auto curve = [&](double t) { return c + std::cos(t) * u + std::sin(t) * v; };
+    const std::vector<Vec2> dense = Sample(curve, t0, t1, 1 << 14);
+    std::vector<Vec2> out;
+    TessellateConic(c, u, v, t0, t1, tolerance, out);
+    const std::string name = "round " + std::to_string(round);
+    ExpectChordsWithin(dense, out, tolerance, 1e-6 * tolerance + 1e-13 * Size(dense), name);
+    ExpectBoxOf(dense, ConicExtents(c, u, v, t0, t1), 1e-12 * Size(dense), name);
   }
 }
 
@@ -431,8 +516,7 @@ TEST(CurvesOfHostileValues, StayBoundedAndFinite) {
 TEST(SplineExtents, TightAgainstADenseSampling) {
   for (const SplineCase& c : SplineCases()) {
     const std::vector<Vec2> dense = DenseSpline(c);
-    // Beside the box's own allowance of a small fraction, the dense sampling may miss an extreme by its sagitta.
-    ExpectBoxOf(dense, SplineExtents(c.Spline), 1e-6 * Size(dense) + 1e-9 * Size(dense), c.Name);
+    ExpectBoxOf(dense, SplineExtents(c.Spline), 1e-6 * Size(dense), c.Name);
   }
   const Box2 circle = SplineExtents(SplineCases()[2].Spline);
   EXPECT_NEAR(circle.MinX, -1, 1e-6);
