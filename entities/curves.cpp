@@ -28,13 +28,16 @@ double LargerSemiAxis(Vec2 u, Vec2 v) {
   const double p = Dot(u, u);
   const double q = Dot(v, v);
   const double r = Dot(u, v);
-  return scale * std::sqrt((p + q) / 2 + std::hypot((p - q) / 2, r));
+  const double half = (p - q) / 2;
+  return scale * std::sqrt((p + q) / 2 + std::sqrt(half * half + r * r));
 }
 
 }  // namespace
 
 void TessellateConic(Vec2 c, Vec2 u, Vec2 v, double t0, double t1, double tolerance, std::vector<Vec2>& out) {
-  out.push_back(ConicPoint(c, u, v, t0));
+  double cosT = std::cos(t0);
+  double sinT = std::sin(t0);
+  out.push_back(c + cosT * u + sinT * v);
   const double span = t1 - t0;
   if (!(span > 0) || !std::isfinite(span)) {
     out.push_back(ConicPoint(c, u, v, t1));
@@ -53,8 +56,6 @@ void TessellateConic(Vec2 c, Vec2 u, Vec2 v, double t0, double t1, double tolera
   const double h = span / segments;
   const double cosH = std::cos(h);
   const double sinH = std::sin(h);
-  double cosT = std::cos(t0);
-  double sinT = std::sin(t0);
   for (int i = 1; i < segments; ++i) {
     if (i % kConicResync == 0) {
       const double t = t0 + i * h;
