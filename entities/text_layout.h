@@ -1,0 +1,59 @@
+// Lays out TEXT, ATTRIB, ATTDEF and MTEXT values as polylines of single-stroke glyphs, in the entity's own plane.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entities/geometry.h"
+
+namespace dwg2sld {
+
+// A one-line text (TEXT, ATTRIB, ATTDEF) as its DXF groups give it.
+struct TextParams {
+  std::string Value;       // 1: %% codes allowed
+  double Height = 1;       // 40: the cap height
+  double WidthFactor = 1;  // 41
+  double Rotation = 0;     // 50, degrees
+  double Oblique = 0;      // 51, degrees from the vertical, positive leaning right
+  bool MirrorX = false;    // 71 bit 2: backwards
+  bool MirrorY = false;    // 71 bit 4: upside down
+  int HAlign = 0;          // 72: 0 left, 1 center, 2 right, 3 aligned, 4 middle, 5 fit
+  int VAlign = 0;          // 73 (74 for ATTRIB and ATTDEF): 0 baseline, 1 bottom, 2 middle, 3 top
+  Vec2 First;              // 10, 20: the insertion point
+  bool HasSecond = false;  // whether 11, 21 were given
+  Vec2 Second;             // 11, 21: the alignment point
+};
+
+// A paragraph text (MTEXT) as its DXF groups give it.
+struct MTextParams {
+  std::string Value;             // groups 3 then 1, in file order, concatenated
+  double Height = 1;             // 40: the cap height
+  Vec2 Insert;                   // 10, 20
+  int Attachment = 1;            // 71: 1 top left, 2 top center ... 9 bottom right
+  bool HasDirection = false;     // whether 11, 21 were given
+  Vec2 Direction;                // 11, 21: the x axis of the text
+  double Rotation = 0;           // 50, degrees, used without a direction
+  double ReferenceWidth = 0;     // 41: the width lines wrap at; 0: no wrapping
+  double LineSpacingFactor = 1;  // 44
+};
+
+// Receives one polyline of the laid-out text per call.
+using StrokeOut = std::function<void(const Vec2* points, std::size_t count)>;
+
+// The most glyphs one text lays out; the rest of a longer value is not drawn.
+inline constexpr std::size_t kMaxTextGlyphs = 65536;
+
+void LayOutText(const TextParams& text, const StrokeOut& out);
+void LayOutMText(const MTextParams& text, const StrokeOut& out);
+
+// The lines of an MTEXT value as LayOutMText draws them, wrapped, with its formatting codes taken out: '?' for
+// each character the font does not have, the degree, plus-minus and diameter signs in UTF-8.
+std::vector<std::string> MTextLines(const MTextParams& text);
+
+// A TEXT value with its %% codes decoded, in the same form.
+std::string TextPlain(std::string_view value);
+
+}  // namespace dwg2sld
