@@ -443,8 +443,8 @@ void LayOutText(const TextParams& text, const StrokeOut& out) {
   Vec2 anchor = text.First;
   double anchorX = 0;  // font units along the line and up from the baseline, before mirroring
   double anchorY = 0;
-  const int h = text.HAlign;
-  const int v = text.VAlign;
+  const int h = text.HAlign >= 0 && text.HAlign <= 5 ? text.HAlign : 0;  // any other value: left
+  const int v = text.VAlign >= 0 && text.VAlign <= 3 ? text.VAlign : 0;  // any other value: the baseline
   if (h != 0 || v != 0) anchor = text.HasSecond ? text.Second : text.First;
   const Vec2 span = text.Second - text.First;
   if ((h == 3 || h == 5) && text.HasSecond && Length(span) > 0) {

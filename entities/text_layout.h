@@ -46,6 +46,10 @@ using StrokeOut = std::function<void(const Vec2* points, std::size_t count)>;
 // The most glyphs one text lays out; the rest of a longer value is not drawn.
 inline constexpr std::size_t kMaxTextGlyphs = 65536;
 
+// Both draw the glyphs' strokes first, then the underlines, overlines and strike-throughs that the value turns on,
+// one polyline per run of marked glyphs. A zero height draws nothing; a negative height or width factor counts by
+// its size, a zero width factor as 1, a line spacing factor that is not positive as 1. Points that would not be
+// finite are never handed on: their polyline is left out.
 void LayOutText(const TextParams& text, const StrokeOut& out);
 void LayOutMText(const MTextParams& text, const StrokeOut& out);
 

@@ -136,12 +136,19 @@ TEST(TextLayout, AlignmentsPutTheBoxWhereTheGroupsSay) {
     ExpectBox(Text(params).Box, left + ink, base, left + width - ink, base + height,
               "72=" + std::to_string(c.HAlign) + " 73=" + std::to_string(c.VAlign));
   }
-  // Left on the baseline stands at the insertion point, whatever the second point says.
-  TextParams params = H(height);
-  params.First = {1, 2};
-  params.HasSecond = true;
-  params.Second = {50, 50};
-  ExpectBox(Text(params).Box, 1 + ink, 2, 1 + width - ink, 2 + height, "left baseline");
+  // Left on the baseline stands at the insertion point, whatever the second point says; so do alignments that
+  // are none of the above.
+  const int unknown[][2] = {{0, 0}, {6, 0}, {-1, 0}, {0, 4}, {7, -2}};
+  for (const auto& [h, v] : unknown) {
+    TextParams params = H(height);
+    params.HAlign = h;
+    params.VAlign = v;
+    params.First = {1, 2};
+    params.HasSecond = true;
+    params.Second = {50, 50};
+    ExpectBox(Text(params).Box, 1 + ink, 2, 1 + width - ink, 2 + height,
+              "left baseline as 72=" + std::to_string(h) + " 73=" + std::to_string(v));
+  }
 }
 
 // "HH" at height 1 between two points: aligned scales the height with the width, fit keeps the height.
