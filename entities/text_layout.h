@@ -46,6 +46,10 @@ using StrokeOut = std::function<void(const Vec2* points, std::size_t count)>;
 // The most glyphs one text lays out; the rest of a longer value is not drawn.
 inline constexpr std::size_t kMaxTextGlyphs = 65536;
 
+// The box that the alignments place runs along the line over the glyphs' cells (their advances, side bearings
+// included) and up from the baseline to the cap height; "bottom" is the font's descent below the baseline and
+// TEXT's "middle" (72 = 4) the middle between that and the cap height. An MTEXT block runs from the cap height of its
+// first line down to the baseline of its last, each line justified on its own as the attachment point says.
 // Both draw the glyphs' strokes first, then the underlines, overlines and strike-throughs that the value turns on,
 // one polyline per run of marked glyphs. A zero height draws nothing; a negative height or width factor counts by
 // its size, a zero width factor as 1, a line spacing factor that is not positive as 1. Points that would not be
