@@ -10,8 +10,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "entities/dxf_groups.h"
 #include "preview/color_numbers.h"
 #include "slide/dot_vectors.h"
 #include "tests/support/dxf_builder.h"
@@ -314,6 +316,127 @@ TEST(EntityBlocks, HugeWorkStops) {
     EXPECT_TRUE(slide.Result.MoreNotDrawn);
     EXPECT_LE(slide.Result.Vectors, kMaxEntityVectors);
   }
+}
+
+// Entities that must draw exactly what another form of the same geometry draws: each pair's slides are equal.
+TEST(EntityKinds, SameAsAnotherForm) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Entities;
+    std::vector<std::string> Same;
+    std::vector<Block> Blocks = {};
+    bool Mirrored = false;  // the same, mirrored in X
+  };
+  const Case cases[] = {
+      {"a 2D POLYLINE with bulges and its elevation, as an LWPOLYLINE",
+       {"POLYLINE 66=1 70=1 10=0 20=0 30=5", "VERTEX 10=0 20=0 42=0.5", "VERTEX 10=10 20=0", "VERTEX 10=10 20=10 42=-1",
+        "SEQEND"},
+       {"LWPOLYLINE 90=3 70=1 38=5 10=0 20=0 42=0.5 10=10 20=0 10=10 20=10 42=-1"}},
+      {"a 3D POLYLINE, Z dropped, its frame points left out",
+       {"POLYLINE 70=8", "VERTEX 10=0 20=0 30=3 70=32", "VERTEX 10=7 20=7 30=0 70=16", "VERTEX 10=10 20=0 30=-4 70=32",
+        "VERTEX 10=10 20=10 30=9 70=32", "SEQEND"},
+       {"LWPOLYLINE 90=3 10=0 20=0 10=10 20=0 10=10 20=10"}},
+      {"a polyface mesh: its faces' edges, an edge from a negative index not shown",
+       {"POLYLINE 70=64 71=4 72=1", "VERTEX 10=0 20=0 70=192", "VERTEX 10=10 20=0 70=192", "VERTEX 10=10 20=10 70=192",
+        "VERTEX 10=0 20=10 70=192", "VERTEX 70=128 71=1 72=2 73=-3 74=4", "SEQEND"},
+       {"LINE 10=0 20=0 11=10 21=0", "LINE 10=10 20=0 11=10 21=10", "LINE 10=0 20=10 11=0 21=0"}},
+      {"a 2 x 3 polygon mesh: its rows and columns",
+       {"POLYLINE 70=16 71=2 72=3", "VERTEX 10=0 20=0 70=64", "VERTEX 10=5 20=0 70=64", "VERTEX 10=10 20=0 70=64",
+        "VERTEX 10=0 20=10 70=64", "VERTEX 10=5 20=10 70=64", "VERTEX 10=10 20=10 70=64", "SEQEND"},
+       {"LWPOLYLINE 90=3 10=0 20=0 10=5 20=0 10=10 20=0", "LWPOLYLINE 90=3 10=0 20=10 10=5 20=10 10=10 20=10",
+        "LINE 10=0 20=0 11=0 21=10", "LINE 10=5 20=0 11=5 21=10", "LINE 10=10 20=0 11=10 21=10"}},
+      {"a spline of degree 1 as the polyline of its control points",
+       {"SPLINE 70=8 71=1 72=5 73=3 40=0 40=0 40=1 40=2 40=2 10=0 20=0 30=0 10=10 20=0 30=0 10=10 20=10 30=0"},
+       {"LWPOLYLINE 90=3 10=0 20=0 10=10 20=0 10=10 20=10"}},
+      {"a spline through two fit points as a line",
+       {"SPLINE 71=3 74=2 11=0 21=0 31=0 11=10 21=5 31=0"},
+       {"LINE 10=0 20=0 11=10 21=5"}},
+      {"a hatch's polyline path as an LWPOLYLINE",
+       {"HATCH 10=0 20=0 30=2 2=SOLID 70=1 71=0 91=1 92=2 72=1 73=1 93=3 10=0 20=0 42=0 10=10 20=0 42=1 10=10 20=10 "
+        "42=0 97=0 75=0 76=1 98=0"},
+       {"LWPOLYLINE 90=3 70=1 38=2 10=0 20=0 10=10 20=0 42=1 10=10 20=10"}},
+      {"a hatch's line and arc edges as lines and arcs, a clockwise arc's angles mirrored",
+       {"HATCH 10=0 20=0 30=0 2=SOLID 70=1 71=0 91=1 92=1 93=3 72=1 10=0 20=0 11=10 21=0 72=2 10=10 20=5 40=5 50=270 "
+        "51=90 73=1 72=2 10=0 20=5 40=5 50=90 51=270 73=0 97=0 75=0 76=1 98=0"},
+       {"LINE 10=0 20=0 11=10 21=0", "ARC 10=10 20=5 40=5 50=270 51=90", "ARC 10=0 20=5 40=5 50=90 51=270"}},
+      {"a hatch's elliptic edge as an ellipse",
+       {"HATCH 10=0 20=0 30=0 2=SOLID 70=1 71=0 91=1 92=1 93=1 72=3 10=1 20=2 11=4 21=0 40=0.5 50=0 51=360 73=1 97=0 "
+        "75=0 76=1 98=0"},
+       {"ELLIPSE 10=1 20=2 30=0 11=4 21=0 31=0 40=0.5 41=0 42=6.283185307179586"}},
+      {"two hatch paths as two polylines",
+       {"HATCH 10=0 20=0 30=0 2=X 70=0 71=0 91=2 92=2 72=0 73=1 93=3 10=0 20=0 10=10 20=0 10=10 20=10 97=0 92=2 72=0 "
+        "73=0 93=2 10=1 20=1 10=2 20=1 97=0 75=0 76=1 52=0 41=1 77=0 78=1 53=45 43=0 44=0 45=-1 46=1 79=0 98=0"},
+       {"LWPOLYLINE 90=3 70=1 10=0 20=0 10=10 20=0 10=10 20=10", "LINE 10=1 20=1 11=2 21=1"}},
+      {"an ATTDEF in the model space draws its tag",
+       {"ATTDEF 10=0 20=0 40=2 1=VALUE 3=PROMPT 2=TAG 70=0", "POINT 10=-1 20=-1"},
+       {"TEXT 10=0 20=0 40=2 1=TAG", "POINT 10=-1 20=-1"}},
+      {"an ATTRIB of an INSERT stands where it is, not moved with the block",
+       {"INSERT 2=DOT 10=100 20=100 41=5 66=1", "ATTRIB 10=0 20=0 40=2 1=AB 2=TAG 70=0 74=0", "SEQEND"},
+       {"POINT 10=100 20=100", "TEXT 10=0 20=0 40=2 1=AB"},
+       {{"BLOCK 2=DOT", {"POINT 10=0 20=0"}}}},
+      {"MTEXT: groups 3 then 1 make one value",
+       {"MTEXT 10=0 20=0 40=2 71=1 3=HELLO_ 1=WORLD"},
+       {"MTEXT 10=0 20=0 40=2 71=1 1=HELLO_WORLD"}},
+      {"TEXT of extrusion -Z: its plane's X runs the other way",
+       {"TEXT 10=-5 20=0 40=2 1=AB 210=0 220=0 230=-1"},
+       {"TEXT 10=5 20=0 40=2 1=AB 71=2"}},
+      {"MTEXT of extrusion -Z: the insertion point in world coordinates, the text mirrored",
+       {"MTEXT 10=5 20=0 40=2 71=7 1=AB 210=0 220=0 230=-1", "POINT 10=0 20=0"},
+       {"MTEXT 10=-5 20=0 40=2 71=7 1=AB", "POINT 10=0 20=0"},
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const EntitySlide slide = DrawDxf(Drawing(c.Entities, {}, c.Blocks));
+    const EntitySlide same = DrawDxf(Drawing(c.Same, {}, c.Blocks));
+    ASSERT_TRUE(Whole(slide));
+    ASSERT_TRUE(Whole(same));
+    EXPECT_EQ(slide.Result.NotDrawn, 0u);
+    EXPECT_GT(slide.Segments.size(), 0u);
+    std::vector<Segment> a = slide.Segments, b = same.Segments;
+    if (c.Mirrored)
+      for (Segment& v : b) v = SegmentOf(v.Color, kEntityHighX - v.X1, v.Y1, kEntityHighX - v.X2, v.Y2);
+    const auto less = [](const Segment& x, const Segment& y) {
+      return std::tie(x.Color, x.X1, x.Y1, x.X2, x.Y2) < std::tie(y.Color, y.X1, y.Y1, y.X2, y.Y2);
+    };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    EXPECT_EQ(a, b);
+  }
+}
+
+// Texts whose plane is not the plan view's are not drawn, and counted.
+TEST(EntityKinds, TextOffThePlanView) {
+  for (const char* text : {"TEXT 10=0 20=0 40=2 1=AB 210=1 220=0 230=0",
+                           "MTEXT 10=0 20=0 40=2 1=AB 210=0 220=0.1 230=1", "INSERT 2=T 10=0 20=0"}) {
+    const EntitySlide slide = DrawDxf(Drawing({"LINE 10=0 20=0 11=10 21=0", std::string(text)}, {},
+                                              {{"BLOCK 2=T", {"TEXT 10=0 20=0 40=2 1=AB 210=0 220=1 230=0"}}}));
+    ASSERT_TRUE(Whole(slide));
+    EXPECT_EQ(slide.Result.NotDrawn, 1u) << text;
+    EXPECT_EQ(slide.Segments, std::vector<Segment>{SegmentOf(7, 40, 1500, 3959, 1500)}) << text;
+  }
+}
+
+// Line ends and the pieces the file is read in change nothing: CR LF, LF, and lines across the pieces' borders.
+TEST(EntityBadInput, LineEndsAndPieces) {
+  std::vector<std::string> entities;
+  for (int i = 0; i < 3000; ++i)
+    entities.push_back("LINE 10=" + std::to_string(i) + ".123456789 20=0 11=" + std::to_string(i) +
+                       " 21=" + std::to_string(i % 17) + ".5 999=a_comment_that_makes_the_file_longer");
+  const std::string lf = Drawing(entities);
+  ASSERT_GT(lf.size(), 3 * kGroupPieceSize);
+  std::string crlf;
+  for (const char c : lf) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  const EntitySlide a = DrawDxf(lf);
+  const EntitySlide b = DrawDxf(crlf);
+  ASSERT_TRUE(Whole(a));
+  ASSERT_TRUE(Whole(b));
+  EXPECT_EQ(a.Result.Vectors, 3000u);
+  EXPECT_EQ(a.Bytes, b.Bytes);
 }
 
 // The distance from p to the closest of the samples' chords.
