@@ -85,7 +85,7 @@ constexpr int kDefaultColor = 7;
 
 // Bounds of the work of one walk: entities visited (arrays and nested blocks count each copy) and points of the
 // chords drawn. A walk that reaches one stops, and the rest is not drawn.
-constexpr std::uint64_t kMaxVisits = std::uint64_t{1} << 23;
+constexpr std::uint64_t kMaxVisits = kMaxEntityVectors;
 constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 26;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
