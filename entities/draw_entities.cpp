@@ -219,7 +219,7 @@ class Groups {
   }
 
  private:
-  const std::int16_t* codes_;
+  const std::uint8_t* codes_;
   const double* values_;
   std::uint32_t count_;
 };

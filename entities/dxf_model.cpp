@@ -222,7 +222,7 @@ class ModelReader {
         break;
     }
     if (IsKeptTextCode(code)) {
-      model_->Codes.push_back(static_cast<std::int16_t>(code));
+      model_->Codes.push_back(static_cast<std::uint8_t>(code));
       model_->Values.push_back(static_cast<double>(model_->Texts.size()));
       model_->Texts.emplace_back(value);
       return;
@@ -233,7 +233,7 @@ class ModelReader {
       entity_.Flags |= kEntityFaulty;
       return;
     }
-    model_->Codes.push_back(static_cast<std::int16_t>(code));
+    model_->Codes.push_back(static_cast<std::uint8_t>(code));
     model_->Values.push_back(number);
   }
 
