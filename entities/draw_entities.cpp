@@ -85,7 +85,7 @@ constexpr int kDefaultColor = 7;
 
 // Bounds of the work of one walk: entities visited (arrays and nested blocks count each copy) and points of the
 // chords drawn. A walk that reaches one stops, and the rest is not drawn.
-constexpr std::uint64_t kMaxVisits = kMaxEntityVectors;
+constexpr std::uint64_t kMaxVisits = 2 * kMaxEntityVectors;
 constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 26;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
@@ -1089,7 +1089,11 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
   EntityDrawingResult counts;
   Walker extents(model, mapper, Pass::Extents, 0, View{}, &out);
   DWG2SLD_TRY(extents.Walk(&counts));
-  if (extents.Box().Empty()) return out.Blank();
+  // Nothing drawable: the blank slide, with what could not be drawn counted all the same.
+  if (extents.Box().Empty()) {
+    *result = counts;
+    return out.Blank();
+  }
   // The chords' tolerance from the scale of the exact extents; the view from the points drawn with it. The box of
   // the points is within the extents, so its scale is at least as large; where it is much larger, the chords are
   // drawn again finer.
@@ -1101,7 +1105,10 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
     Walker points(model, mapper, Pass::Points, tolerance, View{}, &out);
     DWG2SLD_TRY(points.Walk(&counts));
     box = points.Box();
-    if (box.Empty()) return out.Blank();
+    if (box.Empty()) {
+      *result = counts;
+      return out.Blank();
+    }
     const double drawnScale = ScaleOf(box);
     if (drawnScale <= scale * 1.25) break;
     scale = drawnScale;

@@ -19,6 +19,7 @@
 #include "tests/support/dxf_builder.h"
 #include "tests/support/entity_slides.h"
 #include "tests/support/library_check.h"
+#include "tests/support/slide_check.h"
 
 namespace dwg2sld {
 namespace {
@@ -133,14 +134,24 @@ TEST(EntityView, ExactDots) {
 }
 
 TEST(EntityView, NothingDrawableIsTheBlankSlide) {
-  for (const std::string& dxf : {Drawing({}), Drawing({"XLINE 10=0 20=0 11=1 21=0", "RAY 10=0 20=0 11=1 21=0"}),
-                                 std::string("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"), std::string()}) {
-    const EntitySlide slide = DrawDxf(dxf);
+  struct Case {
+    std::string Dxf;
+    std::uint64_t NotDrawn;
+  };
+  const Case cases[] = {
+      {Drawing({}), 0},
+      {Drawing({"XLINE 10=0 20=0 11=1 21=0", "RAY 10=0 20=0 11=1 21=0"}), 0},
+      {"0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", 0},
+      {"", 0},
+      {Drawing({"WIPEOUT 10=0", "LINE 10=x", "LINE 60=1 10=0 20=0 11=1 21=1"}), 2},
+  };
+  for (const Case& c : cases) {
+    const EntitySlide slide = DrawDxf(c.Dxf);
     ASSERT_TRUE(Whole(slide));
     EXPECT_EQ(slide.Parsed->HighX, 255);
     EXPECT_EQ(slide.Parsed->HighY, 188);
-    EXPECT_EQ(slide.Bytes.size(), 33u);
-    EXPECT_EQ(slide.Result.NotDrawn, 0u);
+    EXPECT_EQ(slide.Bytes, fixtures::kBlankSlide);
+    EXPECT_EQ(slide.Result.NotDrawn, c.NotDrawn);
   }
 }
 
@@ -298,24 +309,25 @@ TEST(EntityBlocks, NestingStopsAtSixteen) {
   }
 }
 
-// Work without end stops at its bounds: huge arrays and blocks that multiply.
+// Work without end stops at its bounds: the vectors at 4,194,304, an array of more points, and blocks that multiply
+// without drawing a vector.
 TEST(EntityBlocks, HugeWorkStops) {
   const Block dot{"BLOCK 2=DOT", {"POINT 10=0 20=0"}};
   std::vector<Block> fan;
   for (int level = 1; level <= 16; ++level) {
-    Block block{"BLOCK 2=F" + std::to_string(level), {"LINE 10=0 20=0 11=" + std::to_string(level) + " 21=1"}};
+    Block block{"BLOCK 2=F" + std::to_string(level), {"POINT 60=1 10=0 20=0"}};
     if (level < 16)
       for (int k = 0; k < 10; ++k) block.Entities.push_back("INSERT 2=F" + std::to_string(level + 1) + " 10=0 20=0");
     fan.push_back(block);
   }
-  for (const auto& [entities, blocks] :
-       {std::pair{std::vector<std::string>{"INSERT 2=DOT 70=32767 71=32767 44=1 45=1"}, std::vector<Block>{dot}},
-        std::pair{std::vector<std::string>{"INSERT 2=F1"}, fan}}) {
-    const EntitySlide slide = DrawDxf(Drawing(entities, {}, blocks));
-    ASSERT_TRUE(Whole(slide));
-    EXPECT_TRUE(slide.Result.MoreNotDrawn);
-    EXPECT_LE(slide.Result.Vectors, kMaxEntityVectors);
-  }
+  const EntitySlide array = DrawDxf(Drawing({"INSERT 2=DOT 70=2049 71=2049 44=1 45=1"}, {}, {dot}));
+  ASSERT_TRUE(Whole(array));
+  EXPECT_TRUE(array.Result.MoreNotDrawn);
+  EXPECT_EQ(array.Result.Vectors, kMaxEntityVectors);
+  const EntitySlide multiplied = DrawDxf(Drawing({"INSERT 2=F1", "LINE 10=0 20=0 11=1 21=0"}, {}, fan));
+  ASSERT_TRUE(Whole(multiplied));
+  EXPECT_TRUE(multiplied.Result.MoreNotDrawn);
+  EXPECT_EQ(multiplied.Result.Vectors, 0u);
 }
 
 // Entities that must draw exactly what another form of the same geometry draws: each pair's slides are equal.
