@@ -841,23 +841,21 @@ class Walker {
       return kOk;
     }
     const Affine plane = ObjectSystem(Normalized(g.Extrusion()));
-    // The object system's axes are its map's columns: a world point's object coordinates are its dot products.
-    const auto inPlane = [&plane](Vec3 p, bool point) {
-      Vec3 r;
-      double* out[3] = {&r.X, &r.Y, &r.Z};
-      for (int j = 0; j < 3; ++j) *out[j] = plane.M[0][j] * p.X + plane.M[1][j] * p.Y + plane.M[2][j] * p.Z;
-      (void)point;
-      return r;
+    // The object system's axes are its map's columns: a world vector's object coordinates are its dot products.
+    const auto inPlane = [&plane](Vec3 p) {
+      return Vec3{plane.M[0][0] * p.X + plane.M[1][0] * p.Y + plane.M[2][0] * p.Z,
+                  plane.M[0][1] * p.X + plane.M[1][1] * p.Y + plane.M[2][1] * p.Z,
+                  plane.M[0][2] * p.X + plane.M[1][2] * p.Y + plane.M[2][2] * p.Z};
     };
     MTextParams text;
     for (std::uint32_t i = 0; i < g.Count(); ++i)
       if (g.Code(i) == kCodeMoreText || g.Code(i) == kCodeText) text.Value += model_.Text(g.Value(i));
     text.Height = g.Get(kCodeRadius, 1);
-    const Vec3 insert = inPlane(g.Point(kCodeX), true);
+    const Vec3 insert = inPlane(g.Point(kCodeX));
     text.Insert = {insert.X, insert.Y};
     text.Attachment = g.Int(kCodeMirror, 1);
     text.HasDirection = g.Has(kCodeX + 1);
-    const Vec3 direction = inPlane(g.Point(kCodeX + 1), false);
+    const Vec3 direction = inPlane(g.Point(kCodeX + 1));
     text.Direction = {direction.X, direction.Y};
     text.Rotation = g.Get(kCodeStartAngle, 0);
     text.ReferenceWidth = g.Get(kCodeScaleX, 0);
