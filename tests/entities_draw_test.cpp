@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "entities/dxf_groups.h"
+#include "platform/memory_platform.h"
 #include "preview/color_numbers.h"
 #include "slide/dot_vectors.h"
 #include "tests/support/dxf_builder.h"
@@ -379,6 +380,10 @@ TEST(EntityKinds, SameAsAnotherForm) {
        {"HATCH 10=0 20=0 30=0 2=X 70=0 71=0 91=2 92=2 72=0 73=1 93=3 10=0 20=0 10=10 20=0 10=10 20=10 97=0 92=2 72=0 "
         "73=0 93=2 10=1 20=1 10=2 20=1 97=0 75=0 76=1 52=0 41=1 77=0 78=1 53=45 43=0 44=0 45=-1 46=1 79=0 98=0"},
        {"LWPOLYLINE 90=3 70=1 10=0 20=0 10=10 20=0 10=10 20=10", "LINE 10=1 20=1 11=2 21=1"}},
+      {"an INSERT of extrusion -Z: its point and its block in that object system",
+       {"INSERT 2=SEG 10=5 20=0 210=0 220=0 230=-1"},
+       {"LINE 10=-6 20=0 11=-7 21=0"},
+       {{"BLOCK 2=SEG", {"LINE 10=1 20=0 11=2 21=0"}}}},
       {"an ATTDEF in the model space draws its tag",
        {"ATTDEF 10=0 20=0 40=2 1=VALUE 3=PROMPT 2=TAG 70=0", "POINT 10=-1 20=-1"},
        {"TEXT 10=0 20=0 40=2 1=TAG", "POINT 10=-1 20=-1"}},
@@ -630,6 +635,54 @@ TEST(EntityRecords, ShortestRecords) {
     if (fixtures::HaveSldtoppm()) {
       EXPECT_EQ(fixtures::SldtoppmSegments(bytes), expected);
     }
+  }
+}
+
+// A failed read of the drawing or write of the slide ends the drawing with that error, whichever call it is.
+TEST(EntityBadInput, FailedCallsAreReported) {
+  std::vector<std::string> entities;
+  for (int i = 0; i < 6000; ++i)
+    entities.push_back("LINE 10=" + std::to_string(i) + " 20=0 11=0 21=" + std::to_string(i));
+  const std::string dxf = Drawing(entities);
+  ASSERT_GT(dxf.size(), 2 * kGroupPieceSize);
+  class Sink final : public SlideSink {
+   public:
+    explicit Sink(int failAt) : failAt_(failAt) {}
+    Error Begin(Location) override { return kOk; }
+    Error Write(const std::uint8_t*, std::size_t, Location where) override {
+      return ++writes_ == failAt_ ? Error{kErrorShortWrite, where} : kOk;
+    }
+    Error Commit(Location) override { return kOk; }
+    int Writes() const { return writes_; }
+
+   private:
+    int failAt_;
+    int writes_ = 0;
+  };
+  const auto run = [&dxf](long failCall, int failWrite, int* writes) {
+    MemoryPlatform platform;
+    platform.AddFile("drawing.dxf", fixtures::Bytes(dxf.begin(), dxf.end()));
+    DrawingReader drawing;
+    EXPECT_FALSE(OpenDrawing(platform, drawing, "drawing.dxf", Location{}, Location{}));
+    platform.FailCall = failCall == 0 ? 0 : platform.Calls + failCall;
+    platform.FailError = kErrorShortRead;
+    Sink sink(failWrite);
+    SlideDotVectors out(sink);
+    EntityDrawingResult result;
+    const Error error = DrawEntities(platform, drawing, NearestColorNumber, out, &result);
+    if (writes != nullptr) *writes = sink.Writes();
+    return error;
+  };
+  int writes = 0;
+  ASSERT_FALSE(run(0, 0, &writes));
+  ASSERT_GT(writes, 3);
+  for (long call = 1; call <= 4; ++call) {
+    const Error error = run(call, 0, nullptr);
+    EXPECT_EQ(error.Number, kErrorShortRead) << "read call " << call;
+  }
+  for (int write = 1; write <= writes; ++write) {
+    const Error error = run(0, write, nullptr);
+    EXPECT_EQ(error.Number, kErrorShortWrite) << "write " << write;
   }
 }
 
