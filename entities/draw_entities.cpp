@@ -235,7 +235,6 @@ struct Context {
   PlanMap Map;
   int ByBlockColor = kDefaultColor;
   std::int64_t Layer0 = -1;  // the layer an entity on layer "0" takes; -1 at the top level
-  int Depth = 0;
 };
 
 struct View {
@@ -414,12 +413,6 @@ class Walker {
     if (chord_.empty()) return;
     connect ? LineTo(chord_.front()) : MoveTo(chord_.front());
     points_.insert(points_.end(), chord_.begin() + 1, chord_.end());
-  }
-  void Polyline(const std::vector<Vec2>& points, bool closed) {
-    if (points.empty()) return;
-    MoveTo(points.front());
-    for (std::size_t k = 1; k < points.size(); ++k) LineTo(points[k]);
-    if (closed && points.size() > 2) LineTo(points.front());
   }
 
   static bool Drawable(Vec2 p) { return std::fabs(p.X) <= kMaxCoordinate && std::fabs(p.Y) <= kMaxCoordinate; }
@@ -882,7 +875,6 @@ class Walker {
     Context inner;
     inner.ByBlockColor = color;
     inner.Layer0 = layer;
-    inner.Depth = context.Depth + 1;
     for (int row = 0; row < rows && !stop_; ++row) {
       for (int column = 0; column < columns && !stop_; ++column) {
         const Affine cell = Translation({column * columnSpacing, row * rowSpacing, 0});
@@ -906,7 +898,6 @@ class Walker {
     Context inner = context;
     inner.ByBlockColor = color;
     inner.Layer0 = layer;
-    inner.Depth = context.Depth + 1;
     return DrawBlock(static_cast<std::uint32_t>(block), inner);
   }
 
