@@ -798,6 +798,18 @@ TEST(BulgeToArc, ArcsOfBulges) {
       EXPECT_NEAR(at(angle).X, point.X, 4 * close) << angle;
       EXPECT_NEAR(at(angle).Y, point.Y, 4 * close) << angle;
     }
+    // Drawn as the header says: from a through the middle to b.
+    std::vector<Vec2> out;
+    const double sense = arc.Clockwise ? -1 : 1;
+    TessellateConic(arc.Center, {arc.Radius, 0}, {0, sense * arc.Radius}, sense * arc.StartAngle, sense * arc.EndAngle,
+                    1e-3, out);
+    EXPECT_NEAR(Length(out.front() - c.A), 0, 4 * close);
+    EXPECT_NEAR(Length(out.back() - c.B), 0, 4 * close);
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+      nearest = std::fmin(nearest, DistanceToSegment(c.Middle, out[k], out[k + 1]));
+    }
+    EXPECT_LE(nearest, 1e-3 + 4 * close);
   }
 }
 
