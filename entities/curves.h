@@ -31,22 +31,26 @@ struct SplineData {
 };
 
 // Whether `spline` is one: degree 1 to kMaxSplineDegree, more control points than the degree, the knot count,
-// knots finite and non-decreasing over a non-empty range, finite control points, weights finite and positive.
+// knots finite and non-decreasing over a non-empty range, finite control points, weights finite and positive (and
+// the largest over the least a finite number).
 bool IsValidSpline(const SplineData& spline);
-// Appends the spline's points from its start to its end, every chord within `tolerance` of the curve; false (and
-// nothing appended) when it is not a valid spline.
+// Appends the spline's points from its start to its end, every chord within `tolerance` of the curve, a point that
+// repeats the one before it left out (a spline that is one point gives it twice); false (and nothing appended)
+// when it is not a valid spline.
 bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Vec2>& out);
 // A box that holds the whole curve and exceeds it by a small fraction of its size; empty when not a valid spline.
 Box2 SplineExtents(const SplineData& spline);
 // A cubic through the fit points (consecutive repeats dropped), parameterised by chord length, with the given end
 // tangents (directions; either may be null, or zero for none) and natural ends otherwise; two points without
-// tangents give the straight line. False when fewer than two distinct points or one is not finite.
+// tangents give the straight line. False (and `out` untouched) when there are fewer than two distinct points, one
+// is not finite, or the curve through them would not be.
 bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTangent, const Vec2* endTangent,
                             SplineData* out);
 
 // A polyline's bulge segment from a to b (bulge = tan(included angle / 4), positive counter-clockwise) as a
 // circular arc: a is at StartAngle, b at EndAngle, and EndAngle - StartAngle is the signed included angle
-// (negative when Clockwise), so that a caller may sweep from one to the other.
+// (negative when Clockwise): drawn by TessellateConic(Center, {Radius, 0}, {0, Radius}, StartAngle, EndAngle), or
+// when Clockwise with v = {0, -Radius} and both angles negated.
 struct BulgeArc {
   Vec2 Center;
   double Radius;

@@ -326,6 +326,15 @@ std::vector<Vec2> SampleSpline(const SplineData& s, int count = 1 << 17) {
   return samples;
 }
 
+// The spline of the case whose name starts so.
+SplineData SplineNamed(const std::string& start) {
+  for (const SplineCase& c : SplineCases()) {
+    if (c.Name.starts_with(start)) return c.Spline;
+  }
+  ADD_FAILURE() << "no spline case " << start;
+  return {};
+}
+
 // The curve of a case sampled densely: its own form, or the plain definition.
 std::vector<Vec2> DenseSpline(const SplineCase& c) {
   return c.Curve ? Sample(c.Curve, c.T0, c.T1) : SampleSpline(c.Spline);
@@ -344,26 +353,25 @@ TEST(TessellateSpline, ChordsWithinTheToleranceAndEndsExact) {
 }
 
 TEST(TessellateSpline, KnownPoints) {
-  const std::vector<SplineCase> cases = SplineCases();
   // The quarter circle's points lie on the unit circle.
   std::vector<Vec2> out;
-  ASSERT_TRUE(TessellateSpline(cases[1].Spline, 1e-5, out));
+  ASSERT_TRUE(TessellateSpline(SplineNamed("rational quadratic: a quarter"), 1e-5, out));
   for (Vec2 p : out) EXPECT_NEAR(Length(p), 1, 1e-15) << p;
   // A uniform cubic starts at (P0 + 4 P1 + P2) / 6 and ends at (P1 + 4 P2 + P3) / 6.
   out.clear();
-  ASSERT_TRUE(TessellateSpline(cases[3].Spline, 1e-3, out));
+  ASSERT_TRUE(TessellateSpline(SplineNamed("uniform cubic, one span"), 1e-3, out));
   EXPECT_NEAR(out.front().X, (0 + 4 * 3 + 7) / 6.0, 1e-14);
   EXPECT_NEAR(out.front().Y, (0 + 4 * 9 - 2) / 6.0, 1e-14);
   EXPECT_NEAR(out.back().X, (3 + 4 * 7 + 12) / 6.0, 1e-14);
   EXPECT_NEAR(out.back().Y, (9 + 4 * -2 + 5) / 6.0, 1e-14);
   // A clamped spline starts and ends at its end control points, exactly.
   out.clear();
-  ASSERT_TRUE(TessellateSpline(cases[6].Spline, 1e-3, out));
+  ASSERT_TRUE(TessellateSpline(SplineNamed("clamped cubic with a corner"), 1e-3, out));
   EXPECT_TRUE(out.front().X == 0 && out.front().Y == 0) << out.front();
   EXPECT_TRUE(out.back().X == 6 && out.back().Y == 0) << out.back();
   // A degree 1 spline is its control polygon: the corners and nothing more.
   out.clear();
-  ASSERT_TRUE(TessellateSpline(cases[5].Spline, 1e-3, out));
+  ASSERT_TRUE(TessellateSpline(SplineNamed("degree 1"), 1e-3, out));
   ASSERT_EQ(out.size(), 3u);
   EXPECT_TRUE(out[1].X == 5 && out[1].Y == 5) << out[1];
 }
@@ -518,7 +526,7 @@ TEST(SplineExtents, TightAgainstADenseSampling) {
     const std::vector<Vec2> dense = DenseSpline(c);
     ExpectBoxOf(dense, SplineExtents(c.Spline), 1e-6 * Size(dense), c.Name);
   }
-  const Box2 circle = SplineExtents(SplineCases()[2].Spline);
+  const Box2 circle = SplineExtents(SplineNamed("rational quadratic in four spans"));
   EXPECT_NEAR(circle.MinX, -1, 1e-6);
   EXPECT_NEAR(circle.MaxX, 1, 1e-6);
   EXPECT_NEAR(circle.MinY, -1, 1e-6);
@@ -798,6 +806,18 @@ TEST(BulgeToArc, ArcsOfBulges) {
       EXPECT_NEAR(at(angle).X, point.X, 4 * close) << angle;
       EXPECT_NEAR(at(angle).Y, point.Y, 4 * close) << angle;
     }
+    // Drawn as the header says: from a through the middle to b.
+    std::vector<Vec2> out;
+    const double sense = arc.Clockwise ? -1 : 1;
+    TessellateConic(arc.Center, {arc.Radius, 0}, {0, sense * arc.Radius}, sense * arc.StartAngle, sense * arc.EndAngle,
+                    1e-3, out);
+    EXPECT_NEAR(Length(out.front() - c.A), 0, 4 * close);
+    EXPECT_NEAR(Length(out.back() - c.B), 0, 4 * close);
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+      nearest = std::fmin(nearest, DistanceToSegment(c.Middle, out[k], out[k + 1]));
+    }
+    EXPECT_LE(nearest, 1e-3 + 4 * close);
   }
 }
 
