@@ -249,9 +249,12 @@ double ScaleOf(const Box2& box) {
   const double height = box.MaxY - box.MinY;
   const double sx = (kEntityHighX + 1 - 2 * kEntityMargin - 1) / width;
   const double sy = (kEntityHighY + 1 - 2 * kEntityMargin - 1) / height;
-  if (width > 0 && height > 0) return std::min(sx, sy);
-  if (width > 0) return sx;
-  if (height > 0) return sy;
+  // A side so small that its scale is not finite is no side.
+  const bool wide = width > 0 && std::isfinite(sx);
+  const bool high = height > 0 && std::isfinite(sy);
+  if (wide && high) return std::min(sx, sy);
+  if (wide) return sx;
+  if (high) return sy;
   return 1;
 }
 
@@ -477,7 +480,8 @@ class Walker {
 
   static int Dot(double center, double half, double value, double scale, int high) {
     const double dot = std::round(half + scale * (value - center));
-    return dot <= 0 ? 0 : dot >= high ? high : static_cast<int>(dot);
+    if (!(dot > 0)) return 0;  // NaN too
+    return dot >= high ? high : static_cast<int>(dot);
   }
   int DotX(double x) const { return Dot(view_.CenterX, (kEntityHighX) / 2.0, x, view_.Scale, kEntityHighX); }
   int DotY(double y) const { return Dot(view_.CenterY, (kEntityHighY) / 2.0, y, view_.Scale, kEntityHighY); }
