@@ -237,6 +237,16 @@ struct Context {
   std::int64_t Layer0 = -1;  // the layer an entity on layer "0" takes; -1 at the top level
 };
 
+// A text's points as the extents walk found them, for the walk of the points drawn, whose tolerance changes nothing
+// of a text's strokes: their box and count, or that one was out of range.
+struct TextBox {
+  Box2 Box;
+  std::uint64_t Points = 0;
+  bool Drawable = true;
+};
+// At most this many texts' boxes are kept (some 40 bytes each); the texts after them are laid out again.
+constexpr std::size_t kMaxTextBoxes = std::size_t{1} << 19;
+
 struct View {
   double CenterX = 0;
   double CenterY = 0;
@@ -262,8 +272,9 @@ View ViewOf(const Box2& box) { return {(box.MinX + box.MaxX) / 2, (box.MinY + bo
 
 class Walker {
  public:
-  Walker(const DxfModel& model, ColorMapper mapper, Pass pass, double tolerance, View view, DotVectorOut* out)
-      : model_(model), mapper_(mapper), pass_(pass), tolerance_(tolerance), view_(view), out_(out) {}
+  Walker(const DxfModel& model, ColorMapper mapper, Pass pass, double tolerance, View view, DotVectorOut* out,
+         std::vector<TextBox>* texts)
+      : model_(model), mapper_(mapper), pass_(pass), tolerance_(tolerance), view_(view), out_(out), texts_(texts) {}
 
   Error Walk(EntityDrawingResult* result) {
     const Context top;
@@ -422,11 +433,18 @@ class Walker {
 
   // The shape is drawn whole, or not at all when a point of it is not finite or out of range.
   Error EndShape(int color) {
+    // The points' box by plain comparisons: once every point is known to be finite, std::fmin's care for NaN is
+    // not needed, and it is a call each.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (const Vec2& p : points_) {
       if (!Drawable(p)) {
         failed_ = true;
         return kOk;
       }
+      minX = p.X < minX ? p.X : minX;
+      minY = p.Y < minY ? p.Y : minY;
+      maxX = p.X > maxX ? p.X : maxX;
+      maxY = p.Y > maxY ? p.Y : maxY;
     }
     if (!shapeBox_.Empty() &&
         (!Drawable({shapeBox_.MinX, shapeBox_.MinY}) || !Drawable({shapeBox_.MaxX, shapeBox_.MaxY}))) {
@@ -441,7 +459,10 @@ class Walker {
       }
     }
     if (pass_ != Pass::Emit) {
-      for (const Vec2& p : points_) box_.Add(p);
+      if (!points_.empty()) {
+        box_.Add(Vec2{minX, minY});
+        box_.Add(Vec2{maxX, maxY});
+      }
       box_.Add(shapeBox_);
       return kOk;
     }
@@ -479,9 +500,13 @@ class Walker {
   }
 
   static int Dot(double center, double half, double value, double scale, int high) {
-    const double dot = std::round(half + scale * (value - center));
+    // Rounded halves away from zero; only values inside the frame are rounded, so the truncation to an integer is
+    // exact and the fraction it leaves too (std::round would be a call each).
+    const double dot = half + scale * (value - center);
     if (!(dot > 0)) return 0;  // NaN too
-    return dot >= high ? high : static_cast<int>(dot);
+    if (dot >= high) return high;
+    const int whole = static_cast<int>(dot);
+    return dot - whole >= 0.5 ? whole + 1 : whole;
   }
   int DotX(double x) const { return Dot(view_.CenterX, (kEntityHighX) / 2.0, x, view_.Scale, kEntityHighX); }
   int DotY(double y) const { return Dot(view_.CenterY, (kEntityHighY) / 2.0, y, view_.Scale, kEntityHighY); }
@@ -826,8 +851,9 @@ class Walker {
     const Vec3 second = g.Point(kCodeX + 1);
     text.Second = {second.X, second.Y};
     BeginShape();
+    if (KnownText()) return kOk;
     LayOutText(text, Strokes(map, first.Z));
-    return EndShape(color);
+    return EndText(color);
   }
 
   // MTEXT: its insertion point and direction are in the world's coordinates, laid out in its plane.
@@ -858,7 +884,44 @@ class Walker {
     text.ReferenceWidth = g.Get(kCodeScaleX, 0);
     text.LineSpacingFactor = g.Get(kCodeLineSpacing, 1);
     BeginShape();
+    if (KnownText()) return kOk;
     LayOutMText(text, Strokes(map, insert.Z));
+    return EndText(color);
+  }
+
+  // In the walk of the points drawn, a text the extents walk kept is taken as it found it, without laying it out
+  // again: true when it was.
+  bool KnownText() {
+    const std::size_t index = textIndex_++;
+    if (pass_ != Pass::Points || index >= texts_->size()) return false;
+    const TextBox& text = (*texts_)[index];
+    if (!text.Drawable) {
+      failed_ = true;
+      return true;
+    }
+    pointsSeen_ += text.Points;
+    if (pointsSeen_ > kMaxPoints) {
+      Stop();
+      return true;
+    }
+    box_.Add(text.Box);
+    return true;
+  }
+
+  // Ends a text's shape, kept by the extents walk while there is room.
+  Error EndText(int color) {
+    if (pass_ == Pass::Extents && texts_->size() < kMaxTextBoxes) {
+      TextBox text;
+      text.Points = points_.size();
+      for (const Vec2& p : points_) {
+        text.Drawable = text.Drawable && Drawable(p);
+        text.Box.MinX = p.X < text.Box.MinX ? p.X : text.Box.MinX;
+        text.Box.MinY = p.Y < text.Box.MinY ? p.Y : text.Box.MinY;
+        text.Box.MaxX = p.X > text.Box.MaxX ? p.X : text.Box.MaxX;
+        text.Box.MaxY = p.Y > text.Box.MaxY ? p.Y : text.Box.MaxY;
+      }
+      texts_->push_back(text);
+    }
     return EndShape(color);
   }
 
@@ -961,6 +1024,8 @@ class Walker {
   std::vector<Vec2> chord_;
   std::vector<PolyVertex> vertices_;
   std::vector<Vec2> corners_;
+  std::vector<TextBox>* texts_;
+  std::size_t textIndex_ = 0;  // the texts laid out so far
 };
 
 // HATCH: every boundary path, in the object system at the hatch's elevation.
@@ -1080,7 +1145,8 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
 Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result) {
   *result = EntityDrawingResult{};
   EntityDrawingResult counts;
-  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out);
+  std::vector<TextBox> texts;
+  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out, &texts);
   DWG2SLD_TRY(extents.Walk(&counts));
   // Nothing drawable: the blank slide, with what could not be drawn counted all the same.
   if (extents.Box().Empty()) {
@@ -1095,7 +1161,7 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
   Box2 box;
   for (int round = 0; round < 4; ++round) {
     tolerance = kChordToleranceDots / scale;
-    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out);
+    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out, &texts);
     DWG2SLD_TRY(points.Walk(&counts));
     box = points.Box();
     if (box.Empty()) {
@@ -1107,7 +1173,7 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
     scale = drawnScale;
   }
   DWG2SLD_TRY(out.Begin(DotFrame{kEntityHighX, kEntityHighY, kEntityAspectRatio}));
-  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out);
+  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out, &texts);
   DWG2SLD_TRY(emit.Walk(result));
   return out.Finish();
 }
