@@ -1,6 +1,6 @@
 // Writes the fuzz seed corpora: whole drawings into <folder>/drawing, bitmap previews into <folder>/preview, the
-// later releases' pictures (a mode byte, then a PNG or a bitmap) into <folder>/picture, and libraries and slide
-// files for the library runs (a mode byte, then the bytes) into <folder>/library.
+// later releases' pictures (a mode byte, then a PNG or a bitmap) into <folder>/picture, libraries and slide files
+// for the library runs (a mode byte, then the bytes) into <folder>/library, and DXF drawings into <folder>/entities.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -501,6 +501,40 @@ std::vector<std::pair<std::string, Bytes>> LibraryInputs() {
   return out;
 }
 
+// DXF drawings for the entity drawing: every kind drawn, tables, blocks in blocks, a cycle, an array.
+std::vector<std::pair<std::string, std::string>> EntityDrawings() {
+  const std::string tables =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n62\n3\n70\n0\n420\n255\n0\nLAYER\n2\nOFF\n62\n-1\n"
+      "0\nLAYER\n2\nFROZEN\n62\n1\n70\n1\n0\nENDTAB\n0\nENDSEC\n";
+  const std::string blocks =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n10\n1\n20\n1\n30\n0\n0\nLINE\n8\n0\n62\n0\n10\n0\n20\n0\n11\n1\n21\n1\n"
+      "0\nINSERT\n2\nB\n10\n2\n20\n0\n41\n2\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n"
+      "0\nINSERT\n2\nA\n0\nENDBLK\n0\nENDSEC\n";
+  const std::string entities =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n10\n21\n5\n31\n0\n"
+      "0\nPOINT\n10\n3\n20\n3\n"
+      "0\nARC\n10\n5\n20\n5\n40\n2\n50\n30\n51\n300\n210\n0\n220\n0.6\n230\n0.8\n"
+      "0\nELLIPSE\n10\n0\n20\n0\n11\n4\n21\n1\n40\n0.5\n41\n0\n42\n3\n"
+      "0\nLWPOLYLINE\n90\n3\n70\n1\n10\n0\n20\n0\n42\n0.5\n10\n5\n20\n0\n10\n5\n20\n5\n"
+      "0\nPOLYLINE\n66\n1\n70\n64\n71\n3\n72\n1\n0\nVERTEX\n10\n0\n20\n0\n70\n192\n0\nVERTEX\n10\n1\n20\n0\n70\n192\n"
+      "0\nVERTEX\n10\n1\n20\n1\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n-2\n73\n3\n0\nSEQEND\n"
+      "0\nSPLINE\n70\n8\n71\n3\n72\n8\n73\n4\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n0\n30\n0\n10\n1\n20\n2\n30\n0\n10\n2\n20\n-1\n30\n0\n10\n3\n20\n0\n30\n0\n"
+      "0\nSOLID\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n1\n23\n1\n"
+      "0\n3DFACE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n70\n5\n"
+      "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n91\n1\n92\n1\n93\n2\n72\n1\n10\n0\n20\n0\n11\n1\n21\n0\n"
+      "72\n2\n10\n0\n20\n0\n40\n1\n50\n0\n51\n180\n73\n0\n97\n0\n"
+      "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\nText %%d\n72\n1\n11\n2\n21\n0\n"
+      "0\nMTEXT\n10\n0\n20\n0\n40\n1\n71\n5\n3\n{\\fArial;first}\\P\n1\nsecond\n41\n5\n"
+      "0\nINSERT\n8\nL\n2\nA\n10\n0\n20\n0\n66\n1\n70\n3\n71\n2\n44\n3\n45\n3\n"
+      "0\nATTRIB\n10\n0\n20\n0\n40\n1\n1\nvalue\n2\nTAG\n70\n0\n0\nSEQEND\n"
+      "0\nDIMENSION\n2\nB\n0\nLEADER\n76\n2\n10\n0\n20\n0\n10\n1\n20\n1\n0\nXLINE\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+  return {{"every_kind.dxf", tables + blocks + entities},
+          {"entities_only.dxf", entities},
+          {"blocks_only.dxf", blocks + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nENDSEC\n"}};
+}
+
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "seeds";
   std::error_code error;
@@ -508,11 +542,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder / "preview", error);
   std::filesystem::create_directories(folder / "picture", error);
   std::filesystem::create_directories(folder / "library", error);
+  std::filesystem::create_directories(folder / "entities", error);
   bool ok = true;
   for (const auto& [name, bitmap] : Previews())
     ok = Save(folder / "preview" / (name + ".bmp"), BuildBitmap(bitmap)) && ok;
   for (const auto& [name, drawing] : Drawings()) ok = Save(folder / "drawing" / (name + ".dwg"), drawing) && ok;
   for (const auto& [name, picture] : Pictures()) ok = Save(folder / "picture" / name, picture) && ok;
   for (const auto& [name, input] : LibraryInputs()) ok = Save(folder / "library" / name, input) && ok;
+  for (const auto& [name, text] : EntityDrawings())
+    ok = Save(folder / "entities" / name, Bytes(text.begin(), text.end())) && ok;
   return ok ? 0 : 1;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Prints which folders of the program include which (one "from -> to (files)" line per pair), then which parts of
 # driver/ include which, and with --check fails on every include that does not point down the layers: driver/ ->
-# the stages (drawing/, preview/, vectorise/, slide/) -> core/ -> platform/, no stage including another; within
-# driver/, the entry (main, driver.h, the command line) -> the modes -> the argument loop -> the pipeline of one
-# argument -> the producers.
+# the stages (drawing/, preview/, vectorise/, slide/, entities/) -> core/ -> platform/, no stage including another;
+# within driver/, the entry (main, driver.h, the command line) -> the modes -> the argument loop -> the pipeline of
+# one argument -> the producers.
 # Usage: tools/include_graph.sh [--check] [SOURCE_DIR]
 set -euo pipefail
 check=false
@@ -13,14 +13,14 @@ cd "${1:-$(dirname "$0")/..}"
 layer() {
   case $1 in
     driver) echo 3 ;;
-    drawing | preview | vectorise | slide) echo 2 ;;
+    drawing | preview | vectorise | slide | entities) echo 2 ;;
     core) echo 1 ;;
     platform) echo 0 ;;
     *) echo -1 ;;
   esac
 }
 
-folders=(driver drawing preview vectorise slide core platform)
+folders=(driver drawing preview vectorise slide entities core platform)
 declare -A edges=()
 while IFS= read -r line; do
   file=${line%%:*}
