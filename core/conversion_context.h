@@ -38,6 +38,7 @@ struct ConversionContext {
 
   // The driver's: the options, the names, and the drawing it opens for the stages to read.
   bool AllReleases = false;  // the drawings of releases 2004 to 2018 and their pictures are converted too
+  bool Entities = false;     // an ASCII DXF drawing's slide is drawn from its entities, not from its preview
   std::string DrawingName;
   std::string SlideName;
   DrawingReader Drawing;

@@ -53,6 +53,7 @@ constexpr std::string_view kHelpText =
 constexpr std::string_view kOptionPrefix = "--";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kAllReleasesOption = "--all-releases";
+constexpr std::string_view kEntitiesOption = "--entities";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kBatchOption = "--batch";
@@ -95,6 +96,10 @@ Request TakeArguments(ConversionContext& context, const std::vector<std::string>
     }
     if (argument == kAllReleasesOption) {
       line->AllReleases = true;
+      continue;
+    }
+    if (argument == kEntitiesOption) {
+      line->Entities = true;
       continue;
     }
     // A mode option: --batch, or one that names a library as --library LIB or --library=LIB.
@@ -146,7 +151,7 @@ int RunConverter(Platform& platform, const std::vector<std::string>& arguments) 
   const Request request = TakeArguments(context, arguments, &line);
   if (request == Request::Usage) return kUsageStatus;
   if (request == Request::Done) return WriteRunText(context, 0);
-  context.AllReleases = line.AllReleases;
+  TakeOptions(line, context);
   return kModeRuns[static_cast<std::size_t>(line.RunMode)](context, line);
 }
 

@@ -50,7 +50,7 @@ LoopEnd ForEachArgument(Platform& platform, const CommandLine& line, std::span<c
   for (std::size_t k = 0; k < names.size(); ++k) {
     progress.Show(k, names[k]);
     ConversionContext context(platform);
-    context.AllReleases = line.AllReleases;
+    TakeOptions(line, context);
     const ArgumentEnd end = RunArgument(context, names[k], destination);
     const int status = ExitStatus(end, line.RunMode);
     if (end.What == Outcome::Unwritten) {

@@ -19,9 +19,16 @@ inline constexpr Mode kLastMode = Mode::Removal;
 struct CommandLine {
   Mode RunMode = Mode::Lone;
   bool AllReleases = false;
+  bool Entities = false;
   std::string Library;  // the library's name as typed, for the modes that name one
   std::vector<std::string> Names;
 };
+
+// The options of the command line that every drawing's conversion reads.
+inline void TakeOptions(const CommandLine& line, ConversionContext& context) {
+  context.AllReleases = line.AllReleases;
+  context.Entities = line.Entities;
+}
 
 // The exit status of an argument's end in a mode: its number, but 0 for "cannot be found" in a lone run.
 int ExitStatus(const ArgumentEnd& end, Mode mode);

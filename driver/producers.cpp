@@ -1,8 +1,9 @@
-// The ways a drawing becomes a slide: a DWG drawing's preview, a DXF file's thumbnail.
+// The ways a drawing becomes a slide: a DWG drawing's preview, a DXF file's thumbnail, a DXF file's entities.
 #include "driver/producers.h"
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "core/conversion_buffer.h"
 #include "core/report_locations.h"
 #include "core/transcript.h"
@@ -10,8 +11,12 @@
 #include "drawing/dxf_reader.h"
 #include "drawing/preview_directory.h"
 #include "drawing/release.h"
+#include "entities/draw_entities.h"
+#include "entities/dxf_model.h"
 #include "preview/bitmap_header.h"
+#include "preview/color_numbers.h"
 #include "preview/picture.h"
+#include "slide/dot_vectors.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
 #include "vectorise/extract_runs.h"
@@ -97,10 +102,42 @@ Error ProduceDxfPreview(ConversionContext& context, SlideSink& slide) {
   return kOk;
 }
 
+// The line that ends an entity drawing's transcript: "N vectors", then what was not drawn.
+std::string VectorCountLine(const EntityDrawingResult& result) {
+  std::string line;
+  AppendNumber(line, static_cast<std::int64_t>(result.Vectors));
+  line += result.Vectors == 1 ? " vector" : " vectors";
+  if (result.MoreNotDrawn) {
+    line += ", more not drawn";
+  } else if (result.NotDrawn > 0) {
+    line += ", ";
+    AppendNumber(line, static_cast<std::int64_t>(result.NotDrawn));
+    line += " not drawn";
+  }
+  line += kLineEnd;
+  return line;
+}
+
+// An ASCII DXF file drawn from its entities: read whole first, then its release's label, then its model space
+// drawn into the slide's frame, or the blank slide where nothing is drawn.
+Error ProduceDxfEntities(ConversionContext& context, SlideSink& slide) {
+  DxfModel model;
+  DWG2SLD_TRY(ReadDxfModel(context.System, context.Drawing, &model));
+  Transcript transcript(context.ConsoleText);
+  if (model.HasVersion) NameDxfRelease(model.Version, transcript, &context.ReleaseIndex);
+  SlideDotVectors vectors(slide);
+  EntityDrawingResult result;
+  DWG2SLD_TRY(DrawModel(model, NearestColorNumber, vectors, &result));
+  transcript.Print(VectorCountLine(result));
+  return kOk;
+}
+
 }  // namespace
 
 Producer ProducerOf(DrawingKind kind) {
   switch (kind) {
+    case DrawingKind::DxfEntities:
+      return ProduceDxfEntities;
     case DrawingKind::DxfPreview:
       return ProduceDxfPreview;
     case DrawingKind::DwgPreview:
@@ -111,13 +148,13 @@ Producer ProducerOf(DrawingKind kind) {
 
 Error KindOfDrawing(ConversionContext& context, DrawingKind* kind) {
   *kind = DrawingKind::DwgPreview;
-  if (context.ReleaseIndex != kReleaseUnknown || !context.AllReleases) return kOk;
+  if (context.ReleaseIndex != kReleaseUnknown || !(context.AllReleases || context.Entities)) return kOk;
   // Whether the drawing's first bytes (up to 64) start as an ASCII DXF file does.
   std::uint8_t start[kDrawingMarkWindow];
   const auto size = static_cast<std::size_t>(std::min<std::int64_t>(context.Drawing.Size, sizeof start));
   DWG2SLD_TRY(SeekDrawing(context.System, context.Drawing, 0, kReadDxf));
   DWG2SLD_TRY(ReadDrawing(context.System, context.Drawing, start, size, kReadDxf));
-  if (StartsAsAsciiDxf(start, size)) *kind = DrawingKind::DxfPreview;
+  if (StartsAsAsciiDxf(start, size)) *kind = context.Entities ? DrawingKind::DxfEntities : DrawingKind::DxfPreview;
   return kOk;
 }
 

@@ -12,6 +12,8 @@ namespace {
 // Group codes of every entity, of a table entry and of a block.
 constexpr int kCodeKind = 0;       // an entity's, entry's or section's start
 constexpr int kCodeName = 2;       // a section's, layer's or block's name
+constexpr int kCodeVariable = 9;   // a header variable's name: its value follows
+constexpr int kCodeVersion = 1;    // the value of the header variable $ACADVER
 constexpr int kCodeOtherName = 3;  // a block's name again
 constexpr int kCodeLayer = 8;      // an entity's layer
 constexpr int kCodeX = 10;         // a point's x; its y is 20, its z 30
@@ -28,6 +30,9 @@ constexpr int kLayerFrozen = 1;
 constexpr std::string_view kSectionStart = "SECTION";
 constexpr std::string_view kSectionEnd = "ENDSEC";
 constexpr std::string_view kFileEnd = "EOF";
+constexpr std::string_view kHeaderSection = "HEADER";
+constexpr std::string_view kVersionVariable = "$ACADVER";  // the header variable whose value is the version string
+constexpr std::size_t kMaxVersionSize = 64;                // the bytes of the version string kept
 constexpr std::string_view kTablesSection = "TABLES";
 constexpr std::string_view kBlocksSection = "BLOCKS";
 constexpr std::string_view kEntitiesSection = "ENTITIES";
@@ -72,7 +77,7 @@ std::string_view Trim(std::string_view value) {
   return value;
 }
 
-enum class Section : std::uint8_t { None, Starting, Tables, Blocks, Entities, Other };
+enum class Section : std::uint8_t { None, Starting, Header, Tables, Blocks, Entities, Other };
 enum class Object : std::uint8_t { None, Layer, Block, Entity };
 
 class ModelReader {
@@ -100,6 +105,7 @@ class ModelReader {
         break;
       case Object::None:
         if (section_ == Section::Starting) Name(code, Trim(value));
+        if (section_ == Section::Header) TakeHeaderGroup(code, value);
         break;
     }
     return true;
@@ -163,6 +169,7 @@ class ModelReader {
         break;
       case Section::None:
       case Section::Starting:
+      case Section::Header:
       case Section::Other:
         break;
     }
@@ -171,7 +178,10 @@ class ModelReader {
 
   void Name(int code, std::string_view value) {
     if (code != kCodeName) return;
-    if (value == kTablesSection) {
+    if (value == kHeaderSection && !headerSeen_) {
+      headerSeen_ = true;
+      section_ = Section::Header;
+    } else if (value == kTablesSection) {
       section_ = Section::Tables;
     } else if (value == kBlocksSection) {
       section_ = Section::Blocks;
@@ -182,6 +192,22 @@ class ModelReader {
     } else {
       section_ = Section::Other;
     }
+  }
+
+  // The first header's first $ACADVER: the value of the group of code 1 right after it, its trailing spaces left
+  // out, its first kMaxVersionSize bytes.
+  void TakeHeaderGroup(int code, std::string_view value) {
+    if (versionDue_) {
+      versionDue_ = false;
+      if (code == kCodeVersion) {
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        model_->HasVersion = true;
+        model_->Version = std::string(value.substr(0, kMaxVersionSize));
+        return;
+      }
+    }
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    if (!versionSeen_ && code == kCodeVariable && value == kVersionVariable) versionSeen_ = versionDue_ = true;
   }
 
   void StartEntity(std::string_view value) {
@@ -335,6 +361,9 @@ class ModelReader {
   std::string blockName_;
   bool inBlock_ = false;  // between a block's header and its ENDBLK
   bool inModel_ = false;  // in an ENTITIES section
+  bool headerSeen_ = false;
+  bool versionSeen_ = false;  // the header's $ACADVER was read
+  bool versionDue_ = false;   // its value is the next group
   std::uint32_t modelFirst_ = 0;
   std::string lastLayerName_;  // the latest entity's layer, looked up once for a run of entities on it
   std::uint32_t lastLayer_ = 0;

@@ -81,6 +81,9 @@ struct BlockRecord {
 };
 
 struct DxfModel {
+  // The version string of the first header's $ACADVER (e.g. "AC1015"), its first 64 bytes.
+  bool HasVersion = false;
+  std::string Version;
   std::vector<EntityRecord> Entities;
   std::vector<std::uint8_t> Codes;  // the codes of the kept groups of every entity, in file order: all below 256
   std::vector<double> Values;

@@ -42,6 +42,10 @@ void __throw_bad_alloc() { std::abort(); }
 void __throw_length_error(const char*) { std::abort(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+void __throw_bad_function_call() { std::abort(); }
+void __throw_bad_array_new_length() { std::abort(); }
+void __throw_system_error(int) { std::abort(); }
+void __throw_runtime_error(const char*) { std::abort(); }
 
 }  // namespace std
 

@@ -415,7 +415,10 @@ TEST(TessellateSpline, RandomSplinesWithinTheTolerance) {
       std::fill(s.Knots.end() - s.Degree - 1, s.Knots.end(), s.Knots[count]);
     }
     std::string name = "round " + std::to_string(round) + " degree " + std::to_string(s.Degree) + " knots";
-    for (double k : s.Knots) name += " " + std::to_string(k);
+    for (double k : s.Knots) {
+      name += ' ';
+      name += std::to_string(k);
+    }
     name += s.Weights.empty() ? " plain" : " weighted";
     if (!IsValidSpline(s)) continue;  // every knot span of its range empty
     std::vector<Vec2> out;
