@@ -328,9 +328,9 @@ std::optional<Bytes> PngOfDrawing(const Bytes& drawing) { return EntryOfDrawing(
 std::optional<Bytes> BitmapOfDrawing(const Bytes& drawing) { return EntryOfDrawing(drawing, 2); }
 
 std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int width, int height, int offsetX,
-                                         int offsetY) {
+                                         int offsetY, Dots placement) {
   std::vector<SlideVector> runs;
-  auto dots = [](std::uint16_t position) { return static_cast<std::uint16_t>(5 * position); };
+  auto dots = [placement](std::uint16_t position) { return static_cast<std::uint16_t>(DotOf(position, placement)); };
   static_cast<void>(
       ReferenceSweep(CanvasView{canvas.data(), width, height, offsetX, offsetY},
                      [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t color) {
@@ -340,14 +340,14 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   return runs;
 }
 
-::testing::AssertionResult SlideShows(const Bytes& bytes, const Picture& picture) {
+::testing::AssertionResult SlideShows(const Bytes& bytes, const Picture& picture, Dots placement) {
   std::string why;
   const std::optional<Slide> slide = ParseSlide(bytes, &why);
   if (!slide) return ::testing::AssertionFailure() << "slide does not parse: " << why;
-  return SlideShows(*slide, picture);
+  return SlideShows(*slide, picture, placement);
 }
 
-::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture) {
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture, Dots placement) {
   std::string why;
   const auto highX = static_cast<std::uint16_t>(5 * picture.PaddedWidth - 1);
   const auto highY = static_cast<std::uint16_t>(5 * picture.PaddedHeight - 1);
@@ -360,7 +360,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   if (slide.AspectRatio != ratio && !(whole && slide.AspectRatio == ratio - 1))
     return ::testing::AssertionFailure() << "aspect ratio " << slide.AspectRatio << ", expected " << ratio;
 
-  const std::optional<Raster> raster = RasteriseSlide(slide, &why);
+  const std::optional<Raster> raster = RasteriseSlide(slide, &why, placement);
   if (!raster) return ::testing::AssertionFailure() << "slide does not rasterise: " << why;
   if (raster->Width != picture.PaddedWidth || raster->Height != picture.PaddedHeight)
     return ::testing::AssertionFailure() << "raster " << raster->Width << "x" << raster->Height;
@@ -386,7 +386,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   if (wrong != 0) return ::testing::AssertionFailure() << wrong << " pixels wrong; first: " << first.str();
 
   const std::vector<SlideVector> expected =
-      ExpectedVectors(picture.Canvas, picture.Width, picture.Height, picture.OffsetX, picture.OffsetY);
+      ExpectedVectors(picture.Canvas, picture.Width, picture.Height, picture.OffsetX, picture.OffsetY, placement);
   const std::size_t common = std::min(expected.size(), slide.Vectors.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (slide.Vectors[i] == expected[i]) continue;
@@ -402,7 +402,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   std::string why;
   const std::optional<Picture> picture = DecodePicture(bitmap, &why, allReleases);
   if (!picture) return ::testing::AssertionFailure() << "the bitmap gives no picture: " << why;
-  return SlideShows(slide, *picture);
+  return SlideShows(slide, *picture, allReleases ? Dots::Centred : Dots::Classic);
 }
 
 bool operator==(const SlideVector& a, const SlideVector& b) {

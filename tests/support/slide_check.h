@@ -71,17 +71,19 @@ std::optional<Bytes> BitmapOfDrawing(const Bytes& drawing);
 // The bytes of the PNG picture that a drawing's preview directory lists (the last PNG entry), read plainly.
 std::optional<Bytes> PngOfDrawing(const Bytes& drawing);
 
-// The vectors of a canvas by the plain nine-pass sweep, in slide dots, offsets added.
+// The vectors of a canvas by the plain nine-pass sweep, in slide dots placed so, offsets added.
 std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int width, int height, int offsetX,
-                                         int offsetY);
+                                         int offsetY, Dots placement = Dots::Classic);
 
 // The slide parses, has the frame's header, rasterises to the picture pixel for pixel with every pixel covered
-// at most once and every end point inside the frame, and holds the vectors of the reference sweep in order.
-::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture);
+// at most once and every end point inside the frame, and holds the vectors of the reference sweep in order, their
+// dots placed so (Centred for a run with --all-releases).
+::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture, Dots placement = Dots::Classic);
 // SlideShows for a slide that has been parsed already.
-::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture);
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture, Dots placement = Dots::Classic);
 
-// SlideShows for the picture decoded from the bitmap.
+// SlideShows for the picture decoded from the bitmap, as a run with --all-releases or without it decodes and
+// places it.
 ::testing::AssertionResult SlideShowsBitmap(const Bytes& slide, const Bytes& bitmap, bool allReleases = false);
 
 bool operator==(const SlideVector& a, const SlideVector& b);
