@@ -86,7 +86,10 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
   destination.Given = &names;
   destination.Library = &target;
   destination.RunGoesOn = true;
-  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination);
+  RunConsole console(system, line.Names.size());
+  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination, &console);
+  // The closing line, or a report, is later text of the run: a line the last drawing left open is ended first.
+  context.Turns = &console;
   if (loop.Stopped) return loop.Status;
   const int first = loop.Status;
   if (target.Taken.empty()) {
