@@ -375,6 +375,69 @@ TEST(AllReleases, SldtoppmDrawsEveryPixelOfAPictureThatFillsItsFrame) {
   }
 }
 
+// With the option an 8-bit bitmap with the longer header whose ColorCount is 0 has all 256 palette entries: 1,024
+// bytes of palette after the header, then the pixel data. Without it the reading stands: no entry read, the pixel
+// data right after the header (here the palette's bytes), nothing drawn. DWG and DXF previews alike; a bitmap too
+// short for the whole palette gets the blank slide.
+TEST(AllReleases, AnEightBitBitmapThatDeclaresNoColoursHasAllTheirEntries) {
+  constexpr std::uint8_t kRed = 1, kBlue = 5;
+  // White at index 200, the background; red at 1, blue at 255; the other entries grey.
+  std::vector<fixtures::Rgb> palette(256, fixtures::Rgb{128, 128, 128});
+  palette[200] = {255, 255, 255};
+  palette[1] = {255, 0, 0};
+  palette[255] = {0, 0, 255};
+  const std::vector<Bytes> rows = {{200, 200, 1, 255}, {200, 1, 200, 200}, {255, 200, 200, 200}};
+  const std::vector<Bytes> drawn = {{0, 0, kRed, kBlue}, {0, kRed, 0, 0}, {kBlue, 0, 0, 0}};
+  const auto preview = [&](bool runLength) {
+    fixtures::BitmapSpec bitmap;
+    bitmap.Width = 4;
+    bitmap.Height = 3;
+    bitmap.Palette = palette;
+    bitmap.ColorCount = 0;
+    bitmap.Compression = runLength ? 1 : 0;
+    bitmap.Pixels = runLength ? fixtures::Rle8Pixels(rows) : fixtures::UncompressedPixels(rows);
+    return fixtures::BuildBitmap(bitmap);
+  };
+  const Bytes whole = preview(false);
+  const Bytes cut(whole.begin(), whole.begin() + 40 + 1000);  // the palette's last entries missing
+  const auto dxf = [](const Bytes& bitmap) {
+    fixtures::DxfLayout layout;
+    layout.Preview = bitmap;
+    return fixtures::TextBytes(fixtures::BuildDxf(layout));
+  };
+  struct Case {
+    const char* Name;
+    Bytes Drawing;
+    const char* File;
+    bool Blank;  // with the option
+  };
+  const Case cases[] = {
+      {"uncompressed", fixtures::DrawingWithPictures({{2, whole}}, "AC1015"), "drawing.dwg", false},
+      {"run-length", fixtures::DrawingWithPictures({{2, preview(true)}}, "AC1015"), "drawing.dwg", false},
+      {"DXF thumbnail", dxf(whole), "drawing.dxf", false},
+      {"palette cut short", fixtures::DrawingWithPictures({{2, cut}}, "AC1015"), "drawing.dwg", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool later : {true, false}) {
+      MemoryPlatform platform;
+      platform.AddFile(c.File, c.Drawing);
+      std::vector<std::string> arguments = {c.File, "out.sld"};
+      if (later) arguments.insert(arguments.begin(), "--all-releases");
+      ASSERT_EQ(RunConverter(platform, arguments), 0) << later;
+      if (!later && std::string(c.File).ends_with(".dxf")) continue;  // no drawing without the option
+      const Bytes& slide = platform.Files["out.sld"].Bytes;
+      if (later && c.Blank) {
+        EXPECT_EQ(slide, fixtures::kBlankSlide);
+      } else if (later) {
+        EXPECT_EQ(DrawnRows(slide, 4, 3, true), drawn);
+      } else {
+        EXPECT_EQ(slide.size(), 33u) << "only the header and the end record";
+      }
+    }
+  }
+}
+
 // With the option the colour that most pixels of a palette bitmap have is its background, whatever index holds it;
 // palette index 0 is drawn like any other; indices without a palette entry are neither drawn nor counted. Without
 // the option index 0 is never drawn and every other index is.

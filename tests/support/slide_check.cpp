@@ -225,7 +225,9 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
   const std::int64_t maxLength = allReleases ? 32 << 20 : 65535;
   if (headerSize <= 12 || width < 1 || height < 1 || width * height > maxPixels || colorCount < 0 || colorCount > 256)
     return Fail(why, "declined header");
-  const std::int64_t pixelsAt = headerSize + 4 * colorCount;
+  // With the option an 8-bit bitmap that declares no colours has all 256 palette entries.
+  const std::int64_t entries = allReleases && bitCount == 8 && colorCount == 0 ? 256 : colorCount;
+  const std::int64_t pixelsAt = headerSize + 4 * entries;
   const std::int64_t length = static_cast<std::int64_t>(bitmap.size()) - pixelsAt;
   if (length < 0 || length > maxLength) return Fail(why, "declined pixel data length");
 
@@ -268,7 +270,7 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
     std::vector<std::int64_t> values(indices.size(), -1);
     for (std::size_t k = 0; k < indices.size(); ++k) {
       const std::int64_t index = indices[k];
-      if (index >= colorCount) continue;
+      if (index >= entries) continue;
       const std::size_t at = static_cast<std::size_t>(headerSize + 4 * index);
       values[k] = bitmap[at + 2] << 16 | bitmap[at + 1] << 8 | bitmap[at];
     }

@@ -53,7 +53,8 @@ struct Picture {
 
 // Decodes a bitmap preview (information header, palette, pixel data: the bytes its directory entry spans)
 // by the simplest reading of the format. Nothing when it is not an 8-bit preview that can be drawn, or with
-// allReleases an 8-bit or uncompressed 24 or 32-bit one within the larger limits.
+// allReleases an 8-bit or uncompressed 24 or 32-bit one within the larger limits (an 8-bit one that declares no
+// colours then has all 256 palette entries).
 std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool allReleases = false);
 
 // Frames a picture of the sides to 4:3 and gives it a canvas of 0; false when the frame is too large for a slide.
