@@ -12,5 +12,6 @@ Error ExtractRuns(const CanvasView& canvas, Platform&, Sink& sink) {
 }
 
 template Error ExtractRuns<SlideVectorSink>(const CanvasView& canvas, Platform& platform, SlideVectorSink& sink);
+template Error ExtractRuns<CentredVectorSink>(const CanvasView& canvas, Platform& platform, CentredVectorSink& sink);
 
 }  // namespace dwg2sld

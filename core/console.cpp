@@ -12,6 +12,7 @@ void PrintText(ConversionContext& context, std::string_view text) { context.Cons
 
 Error WriteConsoleText(ConversionContext& context) {
   if (context.ConsoleText.empty()) return kOk;
+  if (context.Turns != nullptr) context.Turns->BeforeWrite(context.ConsoleText);
   const int number = context.System.WriteConsole(context.ConsoleText.data(), context.ConsoleText.size());
   context.ConsoleText.clear();
   return CheckedOperation(number, context.ConsoleWhere);

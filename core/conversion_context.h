@@ -30,6 +30,19 @@ struct SlideOutput {
   std::uint8_t BufferedCount = 0;  // records in VectorBuffer
 };
 
+// What a run of several arguments does before each of its console writes (the driver's): the text of the write
+// is handed over and may be changed.
+class ConsoleTurns {
+ public:
+  virtual ~ConsoleTurns() = default;
+  virtual void BeforeWrite(std::string& text) = 0;
+
+ protected:
+  ConsoleTurns() = default;
+  ConsoleTurns(const ConsoleTurns&) = default;
+  ConsoleTurns& operator=(const ConsoleTurns&) = default;
+};
+
 // The state of one run, made of the parts that the run's stages own.
 struct ConversionContext {
   explicit ConversionContext(Platform& platform) : System(platform) {}
@@ -45,6 +58,8 @@ struct ConversionContext {
   // The console text not yet written, and where its one write stands in the run.
   std::string ConsoleText;
   Location ConsoleWhere{};
+  // What a run of several arguments does before each console write; null where the text goes out as it is.
+  ConsoleTurns* Turns = nullptr;
 
   // The drawing's release, as its reading found it: the slide's stamp tells it.
   std::uint8_t ReleaseIndex = kReleaseUnknown;

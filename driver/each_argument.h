@@ -1,6 +1,7 @@
-// What a run is asked for, the loop of a run over its arguments, and an argument's exit status in each mode.
+// What a run is asked for, its loop over the arguments and its console, and an argument's exit status by mode.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,9 +40,32 @@ struct LoopEnd {
   bool Stopped = false;  // a console write failed, which ends the run at once
 };
 
+// The console of a run of several arguments (--batch, --library), through each of its writes: where there are
+// several arguments and standard error is a terminal, the progress line shows which one the run is at and is
+// cleared before every console write; a text that ends without a line end gets one before any later text.
+class RunConsole final : public ConsoleTurns {
+ public:
+  RunConsole(Platform& platform, std::size_t count);
+
+  // The progress line for the argument at index (from 0), rewritten in place.
+  void Show(std::size_t index, const std::string& name);
+  // The progress line taken off the screen, where it stands.
+  void Clear();
+  // Before each write: the progress line cleared, and a line end first where the text before left its line open.
+  void BeforeWrite(std::string& text) override;
+
+ private:
+  Platform& platform_;
+  std::size_t count_;
+  bool progress_;           // the progress line is shown at all
+  bool onScreen_ = false;   // it stands on the screen now
+  bool afterText_ = false;  // it follows the text of a line left open, at the cursor saved before it
+  bool lineOpen_ = false;   // the last text written ended without a line end
+};
+
 // Runs each of names through the pipeline into destination, in order, each in a context of its own that carries
-// the line's options, with the progress line where there are several.
+// the line's options and, where given, the run's console.
 LoopEnd ForEachArgument(Platform& platform, const CommandLine& line, std::span<const std::string> names,
-                        Destination& destination);
+                        Destination& destination, RunConsole* console = nullptr);
 
 }  // namespace dwg2sld

@@ -5,5 +5,6 @@
 namespace dwg2sld {
 
 template Error ExtractRuns<SlideVectorSink>(const CanvasView& canvas, Platform& platform, SlideVectorSink& sink);
+template Error ExtractRuns<CentredVectorSink>(const CanvasView& canvas, Platform& platform, CentredVectorSink& sink);
 
 }  // namespace dwg2sld

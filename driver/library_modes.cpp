@@ -64,6 +64,23 @@ void PrintClosingLine(ConversionContext& context, const std::string& name, std::
   }
 }
 
+// After the loop over the names: the library written anew where a slide was taken, closed, and the closing line;
+// the run's exit status, first that of the loop.
+int EndLibraryRun(ConversionContext& context, const CommandLine& line, LibraryFile& library, LibraryTarget& target,
+                  int first) {
+  Platform& system = context.System;
+  if (target.Taken.empty()) {
+    if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+    return first;
+  }
+  const std::vector<LibraryMember> members = MergeMembers(library, target.Taken);
+  if (const Error failure = WriteLibrary(system, line.Library, library, target.Collector, members))
+    return RuntimeErrorReport(context, failure);
+  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
+  PrintClosingLine(context, line.Library, members.size(), true);
+  return WriteRunText(context, first);
+}
+
 }  // namespace
 
 int RunLibrary(ConversionContext& context, const CommandLine& line) {
@@ -80,19 +97,14 @@ int RunLibrary(ConversionContext& context, const CommandLine& line) {
   destination.Given = &names;
   destination.Library = &target;
   destination.RunGoesOn = true;
-  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination);
+  RunConsole console(system, line.Names.size());
+  const LoopEnd loop = ForEachArgument(system, line, line.Names, destination, &console);
   if (loop.Stopped) return loop.Status;
-  const int first = loop.Status;
-  if (target.Taken.empty()) {
-    if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
-    return first;
-  }
-  const std::vector<LibraryMember> members = MergeMembers(library, target.Taken);
-  if (const Error failure = WriteLibrary(system, line.Library, library, collector, members))
-    return RuntimeErrorReport(context, failure);
-  if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
-  PrintClosingLine(context, line.Library, members.size(), true);
-  return WriteRunText(context, first);
+  // The closing line, or a report, is later text of the run: a line the last drawing left open is ended first.
+  context.Turns = &console;
+  const int end = EndLibraryRun(context, line, library, target, loop.Status);
+  context.Turns = nullptr;
+  return end;
 }
 
 int RunListing(ConversionContext& context, const CommandLine& line) {

@@ -18,7 +18,8 @@ int RunBatch(ConversionContext& context, const CommandLine& line) {
   Destination destination;
   destination.Given = &slideNames;
   destination.RunGoesOn = true;
-  return ForEachArgument(context.System, line, line.Names, destination).Status;
+  RunConsole console(context.System, line.Names.size());
+  return ForEachArgument(context.System, line, line.Names, destination, &console).Status;
 }
 
 }  // namespace dwg2sld

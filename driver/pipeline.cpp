@@ -43,8 +43,9 @@ int ProbeAndPrintHead(ConversionContext& context, const std::string& name, Probe
   return 0;
 }
 
-// A refusal: its line in the transcript.
+// A refusal: its line in the transcript, on a line of its own.
 ArgumentEnd Refuse(ConversionContext& context, const std::string& text) {
+  EndOpenLine(context);
   PrintText(context, text + std::string(kLineEnd));
   return ArgumentEnd{Outcome::Refused, Error{kErrorAccessDenied, {}}};
 }
@@ -248,6 +249,12 @@ int RuntimeErrorReport(ConversionContext& context, const Error& failure) {
   // The report is the last word: if the console refuses it too, the exit status still tells.
   static_cast<void>(WriteConsoleText(context));
   return failure.Number;
+}
+
+void EndOpenLine(ConversionContext& context) {
+  // Text already written is the console's to end, before the next write.
+  if (context.Turns == nullptr || context.ConsoleText.empty() || context.ConsoleText.ends_with(kLineEnd)) return;
+  PrintText(context, kLineEnd);
 }
 
 std::string NotFoundText(const std::string& name, int number) {

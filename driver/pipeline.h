@@ -50,6 +50,11 @@ struct Destination {
 // fatal failure its slide in progress thrown away and its report added; then its console text out in one write).
 ArgumentEnd RunArgument(ConversionContext& context, const std::string& name, Destination& destination);
 
+// In a run of several arguments (one with a console of its own), ends the argument's text so far with a line end
+// where its last line is still open, so that a line of its own may follow (a refusal after the drawing's text);
+// a lone run's text stays as it is.
+void EndOpenLine(ConversionContext& context);
+
 // The slide's name from the drawing's: the last path component upper-cased, its extension replaced by "sld".
 std::string DeriveSlideName(const std::string& drawingName);
 

@@ -42,10 +42,17 @@ Error ConvertPreview(ConversionContext& context, SlideSink& slide, const Preview
   *outcome = picture.Verdict;
   if (picture.Verdict != PreviewOutcome::Converted) return kOk;
 
-  SlideVectorSink vectors(context, slide);
   const CanvasView canvas{picture.Canvas, picture.Width, picture.Height, static_cast<std::int32_t>(frame.OffsetX),
                           static_cast<std::int32_t>(frame.OffsetY)};
-  DWG2SLD_TRY(ExtractRuns(canvas, context.System, vectors));
+  // With --all-releases every vector runs through the middle of its pixels, within the frame; the classic slide
+  // keeps its positions.
+  if (context.AllReleases) {
+    CentredVectorSink vectors(context, slide);
+    DWG2SLD_TRY(ExtractRuns(canvas, context.System, vectors));
+  } else {
+    SlideVectorSink vectors(context, slide);
+    DWG2SLD_TRY(ExtractRuns(canvas, context.System, vectors));
+  }
   return FinishSlide(context, slide);
 }
 

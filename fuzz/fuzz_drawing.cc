@@ -80,21 +80,29 @@ void CheckReport(const std::string& console, int status) {
   }
 }
 
-void CheckSlide(const Bytes& bytes) {
+// The slide parses and every vector is a run on whole pixels inside the frame, its dots placed as the run places
+// them (through the middle of the pixels with --all-releases).
+void CheckSlide(const Bytes& bytes, bool allReleases) {
+  using dwg2sld::fixtures::Dots;
+  const Dots placement = allReleases ? Dots::Centred : Dots::Classic;
   std::string why;
   const auto slide = dwg2sld::fixtures::ParseSlide(bytes, &why);
   Check(slide.has_value(), "slide does not parse:", why);
   const std::int64_t frameWidth = (slide->HighX + 1) / 5, frameHeight = (slide->HighY + 1) / 5;
   if (frameWidth * frameHeight <= (1 << 20)) {
-    Check(dwg2sld::fixtures::RasteriseSlide(*slide, &why).has_value(), "slide does not rasterise:", why);
+    Check(dwg2sld::fixtures::RasteriseSlide(*slide, &why, placement).has_value(), "slide does not rasterise:", why);
     return;
   }
   // A frame too large to draw cheaply: the same tests on the end points alone.
   for (const dwg2sld::fixtures::SlideVector& v : slide->Vectors) {
-    Check(v.FromX % 5 == 0 && v.FromY % 5 == 0 && v.ToX % 5 == 0 && v.ToY % 5 == 0, "end point off the pixels");
+    const int x1 = dwg2sld::fixtures::PositionOf(v.FromX, placement),
+              y1 = dwg2sld::fixtures::PositionOf(v.FromY, placement);
+    const int x2 = dwg2sld::fixtures::PositionOf(v.ToX, placement),
+              y2 = dwg2sld::fixtures::PositionOf(v.ToY, placement);
+    Check(x1 != 0 && y1 != 0 && x2 != 0 && y2 != 0, "end point off the pixels");
     Check((v.FromX == v.ToX || v.FromY == v.ToY) && v.FromX <= v.ToX && v.FromY <= v.ToY, "vector not a run");
-    Check(v.FromX >= 5 && v.FromY >= 5 && v.ToX / 5 <= frameWidth && v.ToY / 5 <= frameHeight,
-          "end point outside the frame");
+    Check(x2 <= frameWidth && y2 <= frameHeight, "end point outside the frame");
+    Check(!allReleases || (v.ToX <= slide->HighX && v.ToY <= slide->HighY), "end point beyond the high dots");
   }
 }
 
@@ -177,7 +185,7 @@ void RunOnce(const Bytes& drawing, const Bytes* older, bool allReleases) {
     return;
   }
   CheckStampBeforeRename(platform.CallLog);
-  CheckSlide(slide->second.Bytes);
+  CheckSlide(slide->second.Bytes, allReleases);
 }
 
 }  // namespace

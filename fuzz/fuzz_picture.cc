@@ -68,14 +68,15 @@ std::int64_t Le32(const Bytes& bytes, std::size_t at) {
 }
 
 // The cheap checks of a slide whose frame is too large to draw: the frame's header, and every vector a run on
-// whole pixels inside the frame.
+// whole pixels inside the frame, through their middles (--all-releases).
 void CheckLargeSlide(const Slide& slide, const Picture& frame) {
   Check(slide.HighX == 5 * frame.PaddedWidth - 1 && slide.HighY == 5 * frame.PaddedHeight - 1, "wrong frame");
   for (const SlideVector& v : slide.Vectors) {
-    Check(v.FromX % 5 == 0 && v.FromY % 5 == 0 && v.ToX % 5 == 0 && v.ToY % 5 == 0, "end point off the pixels");
+    const int x1 = PositionOf(v.FromX, Dots::Centred), y1 = PositionOf(v.FromY, Dots::Centred);
+    const int x2 = PositionOf(v.ToX, Dots::Centred), y2 = PositionOf(v.ToY, Dots::Centred);
+    Check(x1 != 0 && y1 != 0 && x2 != 0 && y2 != 0, "end point off the pixels");
     Check((v.FromX == v.ToX || v.FromY == v.ToY) && v.FromX <= v.ToX && v.FromY <= v.ToY, "vector not a run");
-    Check(v.FromX >= 5 && v.FromY >= 5 && v.ToX / 5 <= frame.PaddedWidth && v.ToY / 5 <= frame.PaddedHeight,
-          "end point outside the frame");
+    Check(x2 <= frame.PaddedWidth && y2 <= frame.PaddedHeight, "end point outside the frame");
   }
 }
 
@@ -83,7 +84,7 @@ void CheckLargeSlide(const Slide& slide, const Picture& frame) {
 void CheckShows(const Slide& slide, const Picture& picture) {
   if (std::int64_t{picture.PaddedWidth} * picture.PaddedHeight > kFullCheckPixels)
     return CheckLargeSlide(slide, picture);
-  const ::testing::AssertionResult shows = SlideShows(slide, picture);
+  const ::testing::AssertionResult shows = SlideShows(slide, picture, Dots::Centred);
   Check(static_cast<bool>(shows), "slide differs from the picture:", shows.message());
 }
 
@@ -238,7 +239,7 @@ void CheckPng(const Bytes& png, const Bytes& bytes, const Slide& slide) {
     // The frame, and a raster with every pixel covered at most once; the colours are not known exactly.
     CheckLargeSlide(slide, frame);
     std::string why;
-    const std::optional<Raster> raster = RasteriseSlide(slide, &why);
+    const std::optional<Raster> raster = RasteriseSlide(slide, &why, Dots::Centred);
     Check(raster.has_value(), "slide does not rasterise:", why);
     Check(std::all_of(raster->Coverage.begin(), raster->Coverage.end(), [](int c) { return c <= 1; }),
           "pixel covered twice");

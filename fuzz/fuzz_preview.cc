@@ -53,7 +53,7 @@ struct Expected {
 // against a plain search.
 std::vector<std::uint8_t> ColorNumbers(const Bytes& bitmap, std::int64_t paletteStart, std::int64_t colorCount) {
   dwg2sld::BitmapPreview palette;
-  palette.ColorCount = static_cast<std::int32_t>(colorCount);
+  palette.ColorCount = palette.PaletteCount = static_cast<std::int32_t>(colorCount);
   for (std::int64_t i = 0; i < colorCount; ++i) {
     const std::size_t at = static_cast<std::size_t>(paletteStart + 4 * i);
     palette.Palette[static_cast<std::size_t>(i)] = {bitmap[at], bitmap[at + 1], bitmap[at + 2], bitmap[at + 3]};

@@ -41,6 +41,9 @@ Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, Bitmap
   bitmap->BitCount = LoadLe16(header + kBitCountField);
   bitmap->Compression = LoadLe32U(header + kCompressionField);
   bitmap->ColorCount = LoadLe32(header + kColorCountField);
+  const bool allEntries = context.AllReleases && bitmap->BitCount == kSupportedBitCount &&
+                          bitmap->HeaderSize > kCoreHeaderSize && bitmap->ColorCount == 0;
+  bitmap->PaletteCount = allEntries ? kPaletteEntries : bitmap->ColorCount;
   // Exact in 64 bits for any values the header can hold.
   bitmap->PixelDataLength = reader.Source().Size - bitmap->PixelDataStart();
   return kOk;

@@ -54,6 +54,9 @@ struct BitmapPreview {
   std::uint16_t BitCount = 0;
   std::uint32_t Compression = 0;
   std::int32_t ColorCount = 0;
+  // The palette's entries as stored: ColorCount, but with --all-releases all 256 for an 8-bit bitmap with the
+  // longer header that declares none (the bitmap format's meaning of a ColorCount of 0).
+  std::int32_t PaletteCount = 0;
   std::int64_t PixelDataLength = 0;  // the bitmap's size less its header and palette
   std::array<PaletteEntry, kPaletteEntries> Palette{};
   const std::uint8_t* PixelData = nullptr;
@@ -61,7 +64,7 @@ struct BitmapPreview {
   // Where the palette and the pixel data start, from the bitmap's first byte; exact for any header values.
   std::int64_t PaletteStart() const { return HeaderSize; }
   std::int64_t PixelDataStart() const {
-    return std::int64_t{HeaderSize} + std::int64_t{kPaletteEntryBytes} * ColorCount;
+    return std::int64_t{HeaderSize} + std::int64_t{kPaletteEntryBytes} * PaletteCount;
   }
 };
 
@@ -79,7 +82,7 @@ Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
-// sets the header values and PixelDataLength.
+// sets the header values, PaletteCount and PixelDataLength.
 Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap);
 
 // The header's first fields, read to choose among several bitmaps: HeaderSize, Width and Height, 4 bytes each.

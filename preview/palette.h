@@ -10,10 +10,10 @@
 
 namespace dwg2sld {
 
-// Reads ColorCount entries from right after the bitmap header.
+// Reads PaletteCount entries from right after the bitmap header.
 Error ReadPalette(PreviewReader& reader, BitmapPreview& bitmap);
 
-// Gives each of the ColorCount entries the nearest colour number; entry 0 is never drawn.
+// Gives each of the PaletteCount entries the nearest colour number; entry 0 is never drawn.
 void MapPalette(BitmapPreview& bitmap);
 
 // Adds to counts (kPaletteEntries places) how many of the count indices hold each value; eight indices of 0 take one

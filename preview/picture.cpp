@@ -39,8 +39,8 @@ void MapPaletteByBackground(BitmapPreview& bitmap, const std::uint32_t* counts) 
   std::uint32_t rgb[kPaletteEntries];
   for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
     const PaletteEntry& entry = bitmap.Palette[static_cast<std::size_t>(i)];
-    rgb[i] = i < bitmap.ColorCount ? std::uint32_t{entry.Red} << 16 | std::uint32_t{entry.Green} << 8 | entry.Blue
-                                   : kNotDrawn;
+    rgb[i] = i < bitmap.PaletteCount ? std::uint32_t{entry.Red} << 16 | std::uint32_t{entry.Green} << 8 | entry.Blue
+                                     : kNotDrawn;
   }
   std::uint8_t numbers[kPaletteEntries];
   PaletteNumbersByBackground(rgb, counts, kPaletteEntries, numbers);

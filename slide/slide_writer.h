@@ -63,24 +63,39 @@ class SlideBeginning final : public SlideStart {
 // Writes the full vector buffer to the slide and empties it.
 Error FlushVectorBuffer(ConversionContext& context, SlideSink& sink);
 
-// Stores one vector record: its colour record, then from-X, from-Y, to-X and to-Y in dots, all little-endian;
-// the first eight bytes go in one store.
-inline void StoreVectorRecord(std::uint8_t* record, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
-                              std::uint16_t y2, std::uint8_t colorNumber) {
-  const auto dots = [](std::uint16_t position) {
-    return std::uint64_t{static_cast<std::uint16_t>(position * kDotsPerPixel)};
-  };
-  StoreLe64(record,
-            colorNumber | std::uint64_t{kColorRecordMark} << 8 | dots(x1) << 16 | dots(y1) << 32 | dots(x2) << 48);
-  StoreLe16(record + 8, static_cast<std::uint16_t>(y2 * kDotsPerPixel));
+// Where a canvas position (a column or row number from 1, offsets added) lies in dots along its axis.
+enum class DotPlacement {
+  Classic,  // 5 x position: the first column at dot 5, the last one dot beyond the frame's high dot
+  Centred,  // 5 x (position - 1) + 2, the middle of the pixel's 5 x 5 cell: the canvas within the frame
+};
+inline constexpr std::uint16_t kCentredDot = 2;  // a centred position's dot inside its pixel's cell
+
+// The dot of a canvas position, modulo 65536.
+template <DotPlacement Placement>
+constexpr std::uint16_t PositionDot(std::uint16_t position) {
+  if constexpr (Placement == DotPlacement::Centred)
+    return static_cast<std::uint16_t>((position - 1) * kDotsPerPixel + kCentredDot);
+  return static_cast<std::uint16_t>(position * kDotsPerPixel);
 }
 
-// Appends one coloured vector; positions are pixels, scaled here to dots. Inline, since run extraction calls it
+// Stores one vector record: its colour record, then from-X, from-Y, to-X and to-Y in dots, all little-endian;
+// the first eight bytes go in one store.
+template <DotPlacement Placement = DotPlacement::Classic>
+inline void StoreVectorRecord(std::uint8_t* record, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+                              std::uint16_t y2, std::uint8_t colorNumber) {
+  const auto dots = [](std::uint16_t position) { return std::uint64_t{PositionDot<Placement>(position)}; };
+  StoreLe64(record,
+            colorNumber | std::uint64_t{kColorRecordMark} << 8 | dots(x1) << 16 | dots(y1) << 32 | dots(x2) << 48);
+  StoreLe16(record + 8, PositionDot<Placement>(y2));
+}
+
+// Appends one coloured vector; positions are pixels, placed here in dots. Inline, since run extraction calls it
 // once for every vector.
+template <DotPlacement Placement = DotPlacement::Classic>
 inline Error AddVector(ConversionContext& context, SlideSink& sink, std::uint16_t x1, std::uint16_t y1,
                        std::uint16_t x2, std::uint16_t y2, std::uint8_t colorNumber) {
-  StoreVectorRecord(context.Slide.VectorBuffer.data() + kVectorRecordSize * context.Slide.BufferedCount, x1, y1, x2, y2,
-                    colorNumber);
+  StoreVectorRecord<Placement>(context.Slide.VectorBuffer.data() + kVectorRecordSize * context.Slide.BufferedCount, x1,
+                               y1, x2, y2, colorNumber);
   if (++context.Slide.BufferedCount < kVectorBufferRecords) return kOk;
   return FlushVectorBuffer(context, sink);
 }

@@ -1,12 +1,17 @@
 // The options, and what --all-releases adds: the later releases, their stamps and the choice of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/dxf_builder.h"
+#include "tests/support/library_check.h"
+#include "tests/support/png_builder.h"
 #include "tests/support/slide_check.h"
 #include "tests/support/slide_reader.h"
 
@@ -206,13 +211,15 @@ TEST(AllReleases, APreviewThatCannotBeConvertedGetsTheBlankSlide) {
 namespace dwg2sld {
 namespace {
 
-// The colour numbers a slide draws, row 1 first, on its frame of width x height pixels (a 4:3 picture fills it).
-std::vector<Bytes> DrawnRows(const Bytes& slide, std::size_t width, std::size_t height) {
+// The colour numbers a slide draws, row 1 first, on its frame of width x height pixels (a 4:3 picture fills it),
+// its dots placed as a run with --all-releases (later) or without it places them.
+std::vector<Bytes> DrawnRows(const Bytes& slide, std::size_t width, std::size_t height, bool later) {
   std::string why;
   const std::optional<fixtures::Slide> parsed = fixtures::ParseSlide(slide, &why);
   EXPECT_TRUE(parsed) << why;
   if (!parsed) return {};
-  const std::optional<fixtures::Raster> raster = fixtures::RasteriseSlide(*parsed, &why);
+  const std::optional<fixtures::Raster> raster =
+      fixtures::RasteriseSlide(*parsed, &why, later ? fixtures::Dots::Centred : fixtures::Dots::Classic);
   EXPECT_TRUE(raster) << why;
   if (!raster) return {};
   std::vector<Bytes> rows;
@@ -220,6 +227,215 @@ std::vector<Bytes> DrawnRows(const Bytes& slide, std::size_t width, std::size_t 
     rows.emplace_back(raster->Colors.begin() + static_cast<std::ptrdiff_t>(y * width),
                       raster->Colors.begin() + static_cast<std::ptrdiff_t>((y + 1) * width));
   return rows;
+}
+
+// A white picture with a red border and one blue pixel inside: white is the background with the option, and
+// palette index 0, never drawn, without it.
+fixtures::BitmapSpec BorderedPreview(std::int32_t width, std::int32_t height) {
+  fixtures::BitmapSpec bitmap;
+  bitmap.Width = width;
+  bitmap.Height = height;
+  bitmap.Palette = {{255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+  std::vector<Bytes> rows(static_cast<std::size_t>(height), Bytes(static_cast<std::size_t>(width), 0));
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    for (std::size_t x = 0; x < rows[y].size(); ++x)
+      if (y == 0 || x == 0 || y + 1 == rows.size() || x + 1 == rows[y].size()) rows[y][x] = 1;
+  rows[2][3] = 2;
+  bitmap.Rows = rows;
+  bitmap.Pixels = fixtures::UncompressedPixels(rows);
+  return bitmap;
+}
+
+// The dots a slide's vectors reach at the left, the right, the bottom and the top.
+struct Reach {
+  int Left = 1 << 16, Right = -1, Bottom = 1 << 16, Top = -1;
+};
+
+Reach ReachOf(const fixtures::Slide& slide) {
+  Reach reach;
+  for (const fixtures::SlideVector& v : slide.Vectors) {
+    reach.Left = std::min<int>(reach.Left, v.FromX);
+    reach.Right = std::max<int>(reach.Right, v.ToX);
+    reach.Bottom = std::min<int>(reach.Bottom, v.FromY);
+    reach.Top = std::max<int>(reach.Top, v.ToY);
+  }
+  return reach;
+}
+
+// With the option a canvas position (column c, row r, from 1, offsets added) is the dot (5(c - 1) + 2,
+// 5(r - 1) + 2), the middle of its pixel: every vector lies within the frame, 0..HighX by 0..HighY, whatever
+// kind of picture the drawing carries and wherever it sits in its frame. Without it the classic positions 5c, 5r
+// stand, the last column and the top row one dot beyond the frame.
+TEST(AllReleases, EveryVectorRunsThroughTheMiddleOfItsPixelsWithinTheFrame) {
+  fixtures::BitmapSpec runLength = BorderedPreview(12, 9);
+  runLength.Compression = 1;
+  runLength.Pixels = fixtures::Rle8Pixels(runLength.Rows);
+  fixtures::BitmapSpec truecolor;
+  truecolor.Width = 12;
+  truecolor.Height = 9;
+  truecolor.BitCount = 24;
+  std::vector<std::vector<fixtures::Rgb>> colours(9, std::vector<fixtures::Rgb>(12, fixtures::Rgb{255, 255, 255}));
+  for (std::size_t x = 0; x < 12; ++x) colours[0][x] = colours[8][x] = fixtures::Rgb{255, 0, 0};
+  for (std::size_t y = 0; y < 9; ++y) colours[y][0] = colours[y][11] = fixtures::Rgb{0, 255, 0};
+  truecolor.Pixels = fixtures::TruecolorPixels(colours, 24);
+  fixtures::DxfLayout dxf;
+  dxf.Preview = fixtures::BuildBitmap(BorderedPreview(12, 9));
+  struct Case {
+    const char* Name;
+    Bytes Drawing;
+    const char* File = "drawing.dwg";
+    int Width, Height, OffsetX, OffsetY;  // the picture and where it sits in its frame, in pixels
+    bool Classic;                         // a classic run converts it too
+  };
+  const Case cases[] = {
+      {"bitmap filling its frame", fixtures::DrawingWithBitmap(BorderedPreview(12, 9), "AC1015"), "drawing.dwg", 12, 9,
+       0, 0, true},
+      {"frame wider than the bitmap", fixtures::DrawingWithBitmap(BorderedPreview(9, 9), "AC1014"), "drawing.dwg", 9, 9,
+       1, 0, true},
+      {"frame taller than the bitmap", fixtures::DrawingWithBitmap(BorderedPreview(12, 6), "AC1012"), "drawing.dwg", 12,
+       6, 0, 1, true},
+      {"run-length bitmap", fixtures::DrawingWithBitmap(runLength, "AC1015"), "drawing.dwg", 12, 9, 0, 0, true},
+      {"later release", fixtures::DrawingWithBitmap(BorderedPreview(12, 9), "AC1021"), "drawing.dwg", 12, 9, 0, 0,
+       false},
+      {"truecolor bitmap", fixtures::DrawingWithBitmap(truecolor, "AC1018"), "drawing.dwg", 12, 9, 0, 0, false},
+      {"PNG picture", fixtures::DrawingWithPng(fixtures::PngLineDrawing(24, 12), "AC1027"), "drawing.dwg", 24, 12, 0, 3,
+       false},
+      {"DXF thumbnail", fixtures::TextBytes(fixtures::BuildDxf(dxf)), "drawing.dxf", 12, 9, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool later : {true, false}) {
+      if (!later && !c.Classic) continue;
+      MemoryPlatform platform;
+      platform.AddFile(c.File, c.Drawing);
+      std::vector<std::string> arguments = {c.File, "out.sld"};
+      if (later) arguments.insert(arguments.begin(), "--all-releases");
+      ASSERT_EQ(RunConverter(platform, arguments), 0) << later;
+      std::string why;
+      const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(platform.Files["out.sld"].Bytes, &why);
+      ASSERT_TRUE(slide) << why;
+      const fixtures::Dots placement = later ? fixtures::Dots::Centred : fixtures::Dots::Classic;
+      EXPECT_TRUE(fixtures::RasteriseSlide(*slide, &why, placement)) << why;
+      // The border is drawn: the vectors reach the first and the last column and row of the picture.
+      const Reach reach = ReachOf(*slide);
+      EXPECT_EQ(reach.Left, fixtures::DotOf(c.OffsetX + 1, placement)) << later;
+      EXPECT_EQ(reach.Right, fixtures::DotOf(c.OffsetX + c.Width, placement)) << later;
+      EXPECT_EQ(reach.Bottom, fixtures::DotOf(c.OffsetY + 1, placement)) << later;
+      EXPECT_EQ(reach.Top, fixtures::DotOf(c.OffsetY + c.Height, placement)) << later;
+      if (later) {
+        EXPECT_LE(reach.Right, slide->HighX);
+        EXPECT_LE(reach.Top, slide->HighY);
+      }
+    }
+  }
+  // The frame's numbers, pinned: a 12 x 9 picture fills 60 x 45 dots, HighX 59 and HighY 44; with the option its
+  // columns lie at 2, 7, ..., 57, without it at 5, 10, ..., 60.
+  EXPECT_EQ(fixtures::DotOf(1, fixtures::Dots::Centred), 2);
+  EXPECT_EQ(fixtures::DotOf(12, fixtures::Dots::Centred), 57);
+  EXPECT_EQ(fixtures::DotOf(12, fixtures::Dots::Classic), 60);
+}
+
+// sldtoppm draws a slide on HighX + 1 by HighY + 1 pixels and clips what lies beyond: with the option every drawn
+// pixel of a picture that fills its frame shows, at the middle of its 5 x 5 dots; the classic slide loses its
+// last column and its top row.
+TEST(AllReleases, SldtoppmDrawsEveryPixelOfAPictureThatFillsItsFrame) {
+  if (!fixtures::HaveSldtoppm()) GTEST_SKIP() << "sldtoppm (netpbm) is not installed: the slides are not drawn";
+  const fixtures::BitmapSpec preview = BorderedPreview(12, 9);
+  struct Case {
+    bool Later;
+    int Lost;  // drawn pixels of the picture that sldtoppm does not show
+  };
+  const Case cases[] = {{true, 0}, {false, 12 + 9 - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Later ? "with --all-releases" : "classic");
+    MemoryPlatform platform;
+    platform.AddFile("drawing.dwg", fixtures::DrawingWithBitmap(preview, "AC1015"));
+    std::vector<std::string> arguments = {"drawing.dwg"};
+    if (c.Later) arguments.insert(arguments.begin(), "--all-releases");
+    ASSERT_EQ(RunConverter(platform, arguments), 0);
+    std::string why;
+    const std::optional<fixtures::SldtoppmDrawing> drawn =
+        fixtures::DrawBySldtoppm(platform.Files["DRAWING.sld"].Bytes, &why);
+    ASSERT_TRUE(drawn) << why;
+    ASSERT_EQ(drawn->Width, 60);
+    ASSERT_EQ(drawn->Height, 45);
+    const fixtures::Dots placement = c.Later ? fixtures::Dots::Centred : fixtures::Dots::Classic;
+    int lost = 0, drawnPixels = 0;
+    for (int row = 1; row <= preview.Height; ++row)
+      for (int column = 1; column <= preview.Width; ++column) {
+        if (preview.Rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] == 0) continue;
+        ++drawnPixels;
+        const int x = fixtures::DotOf(column, placement), y = drawn->Height - 1 - fixtures::DotOf(row, placement);
+        const bool inside = x < drawn->Width && y >= 0;
+        const std::size_t at = 3 * (static_cast<std::size_t>(y) * 60 + static_cast<std::size_t>(x));
+        if (!inside || (drawn->Rgb[at] == 0 && drawn->Rgb[at + 1] == 0 && drawn->Rgb[at + 2] == 0)) ++lost;
+      }
+    EXPECT_EQ(drawnPixels, 2 * 12 + 2 * 7 + 1);
+    EXPECT_EQ(lost, c.Lost);
+  }
+}
+
+// With the option an 8-bit bitmap with the longer header whose ColorCount is 0 has all 256 palette entries: 1,024
+// bytes of palette after the header, then the pixel data. Without it the reading stands: no entry read, the pixel
+// data right after the header (here the palette's bytes), nothing drawn. DWG and DXF previews alike; a bitmap too
+// short for the whole palette gets the blank slide.
+TEST(AllReleases, AnEightBitBitmapThatDeclaresNoColoursHasAllTheirEntries) {
+  constexpr std::uint8_t kRed = 1, kBlue = 5;
+  // White at index 200, the background; red at 1, blue at 255; the other entries grey.
+  std::vector<fixtures::Rgb> palette(256, fixtures::Rgb{128, 128, 128});
+  palette[200] = {255, 255, 255};
+  palette[1] = {255, 0, 0};
+  palette[255] = {0, 0, 255};
+  const std::vector<Bytes> rows = {{200, 200, 1, 255}, {200, 1, 200, 200}, {255, 200, 200, 200}};
+  const std::vector<Bytes> drawn = {{0, 0, kRed, kBlue}, {0, kRed, 0, 0}, {kBlue, 0, 0, 0}};
+  const auto preview = [&](bool runLength) {
+    fixtures::BitmapSpec bitmap;
+    bitmap.Width = 4;
+    bitmap.Height = 3;
+    bitmap.Palette = palette;
+    bitmap.ColorCount = 0;
+    bitmap.Compression = runLength ? 1 : 0;
+    bitmap.Pixels = runLength ? fixtures::Rle8Pixels(rows) : fixtures::UncompressedPixels(rows);
+    return fixtures::BuildBitmap(bitmap);
+  };
+  const Bytes whole = preview(false);
+  const Bytes cut(whole.begin(), whole.begin() + 40 + 1000);  // the palette's last entries missing
+  const auto dxf = [](const Bytes& bitmap) {
+    fixtures::DxfLayout layout;
+    layout.Preview = bitmap;
+    return fixtures::TextBytes(fixtures::BuildDxf(layout));
+  };
+  struct Case {
+    const char* Name;
+    Bytes Drawing;
+    const char* File;
+    bool Blank;  // with the option
+  };
+  const Case cases[] = {
+      {"uncompressed", fixtures::DrawingWithPictures({{2, whole}}, "AC1015"), "drawing.dwg", false},
+      {"run-length", fixtures::DrawingWithPictures({{2, preview(true)}}, "AC1015"), "drawing.dwg", false},
+      {"DXF thumbnail", dxf(whole), "drawing.dxf", false},
+      {"palette cut short", fixtures::DrawingWithPictures({{2, cut}}, "AC1015"), "drawing.dwg", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool later : {true, false}) {
+      MemoryPlatform platform;
+      platform.AddFile(c.File, c.Drawing);
+      std::vector<std::string> arguments = {c.File, "out.sld"};
+      if (later) arguments.insert(arguments.begin(), "--all-releases");
+      ASSERT_EQ(RunConverter(platform, arguments), 0) << later;
+      if (!later && std::string(c.File).ends_with(".dxf")) continue;  // no drawing without the option
+      const Bytes& slide = platform.Files["out.sld"].Bytes;
+      if (later && c.Blank) {
+        EXPECT_EQ(slide, fixtures::kBlankSlide);
+      } else if (later) {
+        EXPECT_EQ(DrawnRows(slide, 4, 3, true), drawn);
+      } else {
+        EXPECT_EQ(slide.size(), 33u) << "only the header and the end record";
+      }
+    }
+  }
 }
 
 // With the option the colour that most pixels of a palette bitmap have is its background, whatever index holds it;
@@ -275,7 +491,7 @@ TEST(AllReleases, PaletteBitmapsTakeTheColourOfMostPixelsAsBackground) {
             later ? std::vector<std::string>{"--all-releases", "drawing.dwg"} : std::vector<std::string>{"drawing.dwg"},
             fixtures::DrawingWithBitmap(bitmap, "AC1015"));
       ASSERT_EQ(run.Status, 0);
-      EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3), later ? c.Later : c.Classic) << later;
+      EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3, later), later ? c.Later : c.Classic) << later;
     }
   }
 
@@ -289,7 +505,7 @@ TEST(AllReleases, PaletteBitmapsTakeTheColourOfMostPixelsAsBackground) {
   Outcome run;
   RunOn(run, {"--all-releases", "drawing.dwg"}, fixtures::DrawingWithBitmap(skipped, "AC1015"));
   ASSERT_EQ(run.Status, 0);
-  EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3),
+  EXPECT_EQ(DrawnRows(run.Platform.Files["DRAWING.sld"].Bytes, 4, 3, true),
             (std::vector<Bytes>{{0, 0, 0, 0}, {0, 0, 0, 0}, {kWhite, kWhite, 0, 0}}));
 
   // Uncompressed data that ends early leaves the pixels it does not reach index 0 too: counted, and here drawn,
@@ -307,7 +523,8 @@ TEST(AllReleases, PaletteBitmapsTakeTheColourOfMostPixelsAsBackground) {
           later ? std::vector<std::string>{"--all-releases", "drawing.dwg"} : std::vector<std::string>{"drawing.dwg"},
           fixtures::DrawingWithBitmap(cut, "AC1015"));
     ASSERT_EQ(cutRun.Status, 0);
-    EXPECT_EQ(DrawnRows(cutRun.Platform.Files["DRAWING.sld"].Bytes, 4, 3), later ? cutLater : cutClassic) << later;
+    EXPECT_EQ(DrawnRows(cutRun.Platform.Files["DRAWING.sld"].Bytes, 4, 3, later), later ? cutLater : cutClassic)
+        << later;
   }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "driver/driver.h"
+#include "driver/each_argument.h"
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/library_check.h"
@@ -257,8 +259,9 @@ void PrepareBatch(MemoryPlatform& memory) {
 }
 
 // Each drawing of a batch ends exactly as the same drawing run alone, one after another on the same files: the
-// same transcript, written in one write of its own, the same slides, stamps and refusals. Only the status differs:
-// the first that is not 0, a "cannot be found" among them.
+// same transcript, written in one write of its own (a line end first where the text before left its line open),
+// the same slides, stamps and refusals. Only the status differs: the first that is not 0, a "cannot be found"
+// among them.
 TEST(Batch, EachDrawingRunsAsItWouldAlone) {
   struct Case {
     const char* Name;
@@ -289,7 +292,8 @@ TEST(Batch, EachDrawingRunsAsItWouldAlone) {
       int status = 0;
       const std::vector<std::string> writes = ConsoleWrites(alone, arguments, &status);
       ASSERT_EQ(writes.size(), 1u) << drawing;
-      transcripts.push_back(writes[0]);
+      const bool lineOpen = !transcripts.empty() && !transcripts.back().ends_with("\r\n");
+      transcripts.push_back((lineOpen ? "\r\n" : "") + writes[0]);
     }
 
     MemoryPlatform batch;
@@ -505,34 +509,102 @@ TEST(Batch, FailedConsoleWriteEndsTheBatch) {
   }
 }
 
+// In --batch and --library a drawing's text that leaves its line open (the release label of a blank slide) gets a
+// line end before any later text of the run: the next argument's, or the library's closing line. The last text of
+// a batch, and a lone run's, stay as they are.
+TEST(Batch, ALineLeftOpenIsEndedBeforeTheNextText) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Writes;
+    int Status = 0;
+  };
+  const std::string none = "\r\nNONE.DWG\r\nR14 ", house = std::string("\r\nHOUSE.DWG\r\n") + kHouseLine;
+  const Case cases[] = {
+      {{"--batch", "none.dwg", "house.dwg"}, {none, "\r\n" + house}},
+      {{"--batch", "house.dwg", "none.dwg"}, {house, none}},
+      {{"--batch", "none.dwg", "r12.dwg", "missing.dwg"},
+       {none, "\r\n\r\nR12.DWG\r\nR12 ", "\r\nfile missing.dwg cannot be found 2\r\n"},
+       2},
+      {{"--batch", "none.dwg", "none.dwg"}, {none, "\r\n\r\nNONE.DWG\r\nslide NONE.sld is given twice\r\n"}, 5},
+      {{"--all-releases", "--batch", "none.dwg", "r12.dwg"}, {none, "\r\n\r\nR12.DWG\r\nR12 "}},
+      {{"--library", "icons.slb", "none.dwg"}, {none, "\r\n\r\nlibrary icons.slb: 1 slide\r\n"}},
+      {{"--library", "icons.slb", "none.dwg", "house.dwg"},
+       {none, "\r\n" + house, "\r\nlibrary icons.slb: 2 slides\r\n"}},
+      {{"--library", "icons.slb", "house.dwg", "r12.dwg"},
+       {house, "\r\nR12.DWG\r\nR12 ", "\r\n\r\nlibrary icons.slb: 2 slides\r\n"}},
+      {{"none.dwg"}, {none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    MemoryPlatform memory;
+    AddFiles(memory, BatchFiles());
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, c.Arguments, &status), c.Writes);
+    EXPECT_EQ(status, c.Status);
+  }
+
+  // A line of its own after the drawing's text, in the same argument: the line end goes between them, in a run
+  // of several arguments only.
+  MemoryPlatform memory;
+  RunConsole console(memory, 2);
+  for (const bool several : {true, false}) {
+    ConversionContext context(memory);
+    context.Turns = several ? &console : nullptr;
+    PrintText(context, none);
+    EndOpenLine(context);
+    EXPECT_EQ(context.ConsoleText, several ? none + "\r\n" : none);
+    EndOpenLine(context);
+    EXPECT_EQ(context.ConsoleText, several ? none + "\r\n" : none) << "a line already ended is left as it is";
+  }
+}
+
 // Where standard error is a terminal, a run of several drawings shows which one it is at, on one line rewritten
-// in place and cleared at the end; never for one drawing, and never where standard error is no terminal.
+// in place and cleared before every console write (standard output may be the same terminal); never for one
+// drawing, and never where standard error is no terminal. Order: the run's writes to standard error (E) and to
+// standard output (O) in turn.
 TEST(Batch, ProgressLineOnlyOnATerminal) {
   struct Case {
     std::vector<std::string> Arguments;
     bool Terminal;
     std::string Diagnostics;
+    std::string Order;
   };
+  const std::string first = "\rdwg2sld: 1 of 2: a.dwg\x1B[K", cleared = "\r\x1B[K";
   const Case cases[] = {
       {{"--batch", "a.dwg", "missing.dwg"},
        true,
-       "\rdwg2sld: 1 of 2: a.dwg\x1B[K\rdwg2sld: 2 of 2: missing.dwg\x1B[K\r\x1B[K"},
+       first + cleared + "\rdwg2sld: 2 of 2: missing.dwg\x1B[K" + cleared,
+       "EEOEEO"},
       {{"--library", "icons.slb", "a.dwg", "a.dwg"},
        true,
-       "\rdwg2sld: 1 of 2: a.dwg\x1B[K\rdwg2sld: 2 of 2: a.dwg\x1B[K\r\x1B[K"},
-      {{"--batch", "a.dwg"}, true, ""},
-      {{"--library", "icons.slb", "a.dwg"}, true, ""},
-      {{"--batch", "a.dwg", "missing.dwg"}, false, ""},
-      {{"--library", "icons.slb", "a.dwg", "missing.dwg"}, false, ""},
+       first + cleared + "\rdwg2sld: 2 of 2: a.dwg\x1B[K" + cleared,
+       "EEOEEOO"},                        // the closing line last
+      {{"--batch", "none.dwg", "a.dwg"},  // after a line left open, the cursor saved and restored
+       true,
+       "\rdwg2sld: 1 of 2: none.dwg\x1B[K" + cleared +
+           "\x1B"
+           "7dwg2sld: 2 of 2: a.dwg\x1B[K\x1B"
+           "8\x1B[K",
+       "EEOEEO"},
+      {{"--batch", "a.dwg"}, true, "", "O"},
+      {{"--library", "icons.slb", "a.dwg"}, true, "", "OO"},
+      {{"--batch", "a.dwg", "missing.dwg"}, false, "", "OO"},
+      {{"--library", "icons.slb", "a.dwg", "missing.dwg"}, false, "", "OOO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments) + (c.Terminal ? " on a terminal" : ""));
     MemoryPlatform memory;
-    memory.AddFile("a.dwg", fixtures::ExampleHouse(false));
+    AddFiles(memory, {{"a.dwg", fixtures::ExampleHouse(false)}, {"none.dwg", BatchFiles().at("none.dwg")}});
     memory.DiagnosticTerminal = c.Terminal;
     RunConverter(memory, c.Arguments);
     EXPECT_EQ(memory.Diagnostics, c.Diagnostics);
     EXPECT_EQ(memory.Console.find('\x1B'), std::string::npos);
+    std::string order;
+    for (const Call call : memory.CallLog) {
+      if (call == Call::WriteDiagnostic) order += 'E';
+      if (call == Call::WriteConsole) order += 'O';
+    }
+    EXPECT_EQ(order, c.Order);
   }
 }
 

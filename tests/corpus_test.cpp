@@ -188,7 +188,7 @@ TEST_P(CorpusAllReleasesTest, Converts) {
     std::string why;
     const std::optional<fixtures::Picture> picture = fixtures::PngPictureByNetpbm(*png, &why);
     ASSERT_TRUE(picture) << why;
-    EXPECT_TRUE(fixtures::SlideShows(*run.Slide, *picture));
+    EXPECT_TRUE(fixtures::SlideShows(*run.Slide, *picture, fixtures::Dots::Centred));
   }
   const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(*run.Slide, nullptr);
   ASSERT_TRUE(slide);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -175,6 +177,51 @@ TEST(DxfRuns, CorpusDrawingsConvert) {
     EXPECT_EQ(std::system(("sldtoppm " + slide.string() + " >/dev/null 2>&1").c_str()), 0);
     std::filesystem::remove(slide);
   }
+}
+
+// The DXF files of Debian's librecad-data, where it is installed (dpkg -L lists them).
+std::vector<std::filesystem::path> LibrecadDrawings() {
+  std::vector<std::filesystem::path> drawings;
+  std::FILE* listing = popen("dpkg -L librecad-data 2>/dev/null", "r");
+  if (listing == nullptr) return drawings;
+  char line[4096];
+  while (std::fgets(line, sizeof line, listing) != nullptr) {
+    std::string path(line);
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".dxf" && std::filesystem::is_regular_file(path)) drawings.emplace_back(path);
+  }
+  pclose(listing);
+  return drawings;
+}
+
+// Every drawing of librecad-data that carries a thumbnail (8 bits a pixel, a header that declares no colours, so
+// all 256 palette entries stored) shows it with --all-releases: a slide with vectors, the picture as the plain
+// checker draws it.
+TEST(DxfRuns, LibrecadThumbnailsGiveAPicture) {
+  const std::vector<std::filesystem::path> drawings = LibrecadDrawings();
+  if (drawings.empty()) GTEST_SKIP() << "Debian's librecad-data is not installed: its symbols are not converted";
+  int withThumbnail = 0, pictures = 0, vegetation = 0;
+  for (const std::filesystem::path& path : drawings) {
+    const std::optional<Bytes> dxf = ReadFile(path);
+    ASSERT_TRUE(dxf) << path;
+    if (std::string(dxf->begin(), dxf->end()).find("THUMBNAILIMAGE") == std::string::npos) continue;
+    SCOPED_TRACE(path.string());
+    ++withThumbnail;
+    if (path.parent_path().filename() == "vegetation") ++vegetation;
+    const Outcome run = Convert(*dxf, true);
+    EXPECT_EQ(run.Status, 0);
+    std::string why;
+    const std::optional<fixtures::Slide> slide = fixtures::ParseSlide(run.Slide, &why);
+    ASSERT_TRUE(slide) << why;
+    EXPECT_TRUE(fixtures::SlideShowsBitmap(run.Slide, ThumbnailBytes(*dxf), true));
+    if (!slide->Vectors.empty()) ++pictures;
+  }
+  std::cout << "librecad-data: " << pictures << " of " << withThumbnail << " drawings with a thumbnail give a picture ("
+            << vegetation << " of them in plan/vegetation)" << std::endl;
+  EXPECT_GT(withThumbnail, 0);
+  EXPECT_EQ(pictures, withThumbnail);
 }
 
 }  // namespace

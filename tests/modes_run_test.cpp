@@ -71,6 +71,47 @@ class ModesRunTest : public fixtures::FolderTest {
   }
 };
 
+// An R14 drawing without a preview: the blank slide, and a release label without a line end.
+Bytes NoPreviewDrawing() {
+  fixtures::DrawingSpec spec;
+  spec.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
+  return fixtures::BuildDrawing(spec);
+}
+
+// Run from a user's terminal (standard output and standard error the same one), a run of several drawings shows
+// its progress line while it works and clears it before every console write: the screen holds the transcript
+// alone, its empty lines empty, and a line that a drawing left open is ended before the next text.
+TEST_F(ModesRunTest, OnATerminalTheScreenHoldsTheTranscriptAlone) {
+  Write("a.dwg", fixtures::ExampleHouse(false));
+  Write("none.dwg", NoPreviewDrawing());
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    bool Progress;
+    std::vector<std::string> Screen;
+  };
+  const Case cases[] = {
+      {{"--batch", "a.dwg", "none.dwg", "a.dwg", "missing.dwg"},
+       5,
+       true,
+       {"", "A.DWG", "R14 40x30", "", "NONE.DWG", "R14", "", "A.DWG", "slide A.sld is given twice",
+        "file missing.dwg cannot be found 2", ""}},
+      {{"--library", "icons.slb", "a.dwg", "none.dwg"},
+       0,
+       true,
+       {"", "A.DWG", "R14 40x30", "", "NONE.DWG", "R14", "", "library icons.slb: 2 slides", ""}},
+      {{"--batch", "none.dwg"}, 0, false, {"", "NONE.DWG", "R14"}},  // the last text of a batch stays open
+      {{"none.dwg"}, 0, false, {"", "NONE.DWG", "R14"}},             // and so does a lone run's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    const RunResult run = fixtures::RunOnTerminal(DWG2SLD_PROGRAM, folder_, c.Arguments);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Out.find("\rdwg2sld: 1 of ") != std::string::npos, c.Progress) << "the progress line shown";
+    EXPECT_EQ(fixtures::TerminalScreen(run.Out), c.Screen) << testing::PrintToString(run.Out);
+  }
+}
+
 // A batch derives each drawing's slide name byte for byte: "./a.dwg" and "a.dwg" are two names, converted both;
 // the spellings of one name are one, converted once. A drawing that fails leaves no temporary file behind, and the
 // next one is converted.

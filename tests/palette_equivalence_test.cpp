@@ -36,7 +36,7 @@ void ExpectPlainMapping(const std::vector<PaletteEntry>& colors) {
   BitmapPreview bitmap;
   for (std::size_t start = 0; start < colors.size(); start += kPaletteEntries - 1) {
     const std::size_t count = std::min<std::size_t>(kPaletteEntries - 1, colors.size() - start);
-    bitmap.ColorCount = static_cast<std::int32_t>(count + 1);
+    bitmap.ColorCount = bitmap.PaletteCount = static_cast<std::int32_t>(count + 1);
     bitmap.Palette[0] = PaletteEntry{9, 9, 9, 0};
     for (std::size_t k = 0; k < count; ++k) bitmap.Palette[k + 1] = colors[start + k];
     MapPalette(bitmap);

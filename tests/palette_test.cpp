@@ -25,6 +25,7 @@ std::vector<int> Map(const std::vector<Rgb>& colors, std::optional<std::int32_t>
   for (std::size_t i = 0; i < colors.size(); ++i)
     bitmap.Palette[i] = PaletteEntry{colors[i].Blue, colors[i].Green, colors[i].Red, kUntouched};
   bitmap.ColorCount = colorCount.value_or(static_cast<std::int32_t>(colors.size()));
+  bitmap.PaletteCount = bitmap.ColorCount;
   MapPalette(bitmap);
   std::vector<int> numbers;
   for (std::size_t i = 0; i < colors.size(); ++i) numbers.push_back(bitmap.Palette[i].ColorNumber);

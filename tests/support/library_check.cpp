@@ -1,4 +1,4 @@
-// Slide libraries for tests, written and read back plainly, and read back by netpbm's sldtoppm.
+// Slide libraries for tests, written and read back plainly, and read back by netpbm's sldtoppm, which draws slides.
 #include "tests/support/library_check.h"
 
 #include <algorithm>
@@ -102,6 +102,29 @@ std::optional<std::vector<LibraryMember>> ReadLibrary(const Bytes& library, std:
 }
 
 bool HaveSldtoppm() { return std::system("command -v sldtoppm >/dev/null 2>&1") == 0; }
+
+std::optional<SldtoppmDrawing> DrawBySldtoppm(const Bytes& slide, std::string* why) {
+  std::string pattern = (fs::temp_directory_path() / "dwg2sld-drawing-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return Fail(why, "no temporary folder");
+  const fs::path folder = pattern;
+  WriteBytes(folder / "slide.sld", slide);
+  const int status = Shell(folder, "sldtoppm slide.sld >slide.ppm 2>/dev/null");
+  const Bytes ppm = status == 0 ? ReadBytes(folder / "slide.ppm") : Bytes();
+  fs::remove_all(folder);
+  if (status != 0) return Fail(why, "sldtoppm failed");
+  // "P6", the width, the height and the largest sample 255, each followed by one white-space byte.
+  std::istringstream header(Text(ppm));
+  std::string magic;
+  SldtoppmDrawing drawing;
+  int largest = 0;
+  if (!(header >> magic >> drawing.Width >> drawing.Height >> largest) || magic != "P6" || largest != 255)
+    return Fail(why, "sldtoppm wrote no 8-bit PPM picture");
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+  const std::size_t size = 3 * static_cast<std::size_t>(drawing.Width) * static_cast<std::size_t>(drawing.Height);
+  if (ppm.size() != start + size) return Fail(why, "sldtoppm's picture has the wrong size");
+  drawing.Rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(start), ppm.end());
+  return drawing;
+}
 
 ::testing::AssertionResult SldtoppmReadsLibrary(const Bytes& library, const std::vector<LibraryMember>& lone) {
   std::string pattern = (fs::temp_directory_path() / "dwg2sld-library-XXXXXX").string();

@@ -1,4 +1,4 @@
-// Slide libraries for tests, written and read back plainly, and read back by netpbm's sldtoppm.
+// Slide libraries for tests, written and read back plainly, and read back by netpbm's sldtoppm, which draws slides.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +35,17 @@ std::vector<std::string> ListedNames(const std::string& listing);
 
 // Whether netpbm's sldtoppm can be run.
 bool HaveSldtoppm();
+
+// A slide as sldtoppm draws it: Width x Height pixels of red, green and blue, the top row first (slide dot y is
+// row Height - 1 - y).
+struct SldtoppmDrawing {
+  int Width = 0;
+  int Height = 0;
+  Bytes Rgb;
+};
+
+// The slide drawn by sldtoppm; nothing, and why, when it fails or writes no picture it can read.
+std::optional<SldtoppmDrawing> DrawBySldtoppm(const Bytes& slide, std::string* why);
 
 // sldtoppm lists exactly the members' names, in order, for the library's bytes, and draws each member from the
 // library (-Lib NAME) as it draws the lone slide given for it.

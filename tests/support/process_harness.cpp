@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,84 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
   clock_gettime(CLOCK_REALTIME, &result.After);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+RunResult RunOnTerminal(const std::string& program, const fs::path& folder, const std::vector<std::string>& arguments,
+                        int timeoutSeconds) {
+  std::string path = program;
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = {path.data()};
+  for (std::string& argument : args) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  RunResult result;
+  clock_gettime(CLOCK_REALTIME, &result.Before);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    return result;
+  }
+  // The terminal's reading ends (EIO) once the program, its only user, has ended.
+  const std::time_t deadline = std::time(nullptr) + timeoutSeconds;
+  pollfd fd = {terminal, POLLIN, 0};
+  while (true) {
+    if (std::time(nullptr) > deadline) {
+      kill(child, SIGKILL);
+      ADD_FAILURE() << "the program did not end within " << timeoutSeconds << " seconds";
+      break;
+    }
+    if (poll(&fd, 1, 1000) < 0 && errno != EINTR) break;
+    if (fd.revents == 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      result.Out.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(terminal);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  clock_gettime(CLOCK_REALTIME, &result.After);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::string> TerminalScreen(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0, column = 0, savedRow = 0, savedColumn = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1B' && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+      if (bytes[++i] == '7') {
+        savedRow = row;
+        savedColumn = column;
+      } else {
+        row = savedRow;
+        column = savedColumn;
+      }
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      if (++row == lines.size()) lines.emplace_back();
+    } else if (c == '\x1B' && bytes.compare(i, 3, "\x1B[K") == 0) {
+      if (column < lines[row].size()) lines[row].resize(column);
+      i += 2;
+    } else {
+      std::string& line = lines[row];
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
 }
 
 bool CanDropPrivileges(const std::string& program) {

@@ -45,6 +45,17 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// Runs program in folder as from a user's terminal: standard input, output and error one pseudo-terminal. Out is
+// all the terminal was sent, output and error in the order written (the terminal's line-end translation, LF sent
+// as CR LF, included); Err stays empty.
+RunResult RunOnTerminal(const std::string& program, const std::filesystem::path& folder,
+                        const std::vector<std::string>& arguments, int timeoutSeconds = 10);
+
+// The lines a terminal shows once the bytes were sent to it: CR returns to the line's start, LF moves a line down,
+// ESC [ K erases to the line's end, ESC 7 saves the cursor's place and ESC 8 goes back to it, any other byte takes
+// the place at the cursor; blanks at a line's end dropped.
+std::vector<std::string> TerminalScreen(const std::string& bytes);
+
 // Whether a child of a root test can become nobody and still run program (a checkout under a private home
 // folder cannot be reached), so that permission cases still run as root.
 bool CanDropPrivileges(const std::string& program);

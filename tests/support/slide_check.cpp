@@ -225,7 +225,9 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
   const std::int64_t maxLength = allReleases ? 32 << 20 : 65535;
   if (headerSize <= 12 || width < 1 || height < 1 || width * height > maxPixels || colorCount < 0 || colorCount > 256)
     return Fail(why, "declined header");
-  const std::int64_t pixelsAt = headerSize + 4 * colorCount;
+  // With the option an 8-bit bitmap that declares no colours has all 256 palette entries.
+  const std::int64_t entries = allReleases && bitCount == 8 && colorCount == 0 ? 256 : colorCount;
+  const std::int64_t pixelsAt = headerSize + 4 * entries;
   const std::int64_t length = static_cast<std::int64_t>(bitmap.size()) - pixelsAt;
   if (length < 0 || length > maxLength) return Fail(why, "declined pixel data length");
 
@@ -268,7 +270,7 @@ std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool
     std::vector<std::int64_t> values(indices.size(), -1);
     for (std::size_t k = 0; k < indices.size(); ++k) {
       const std::int64_t index = indices[k];
-      if (index >= colorCount) continue;
+      if (index >= entries) continue;
       const std::size_t at = static_cast<std::size_t>(headerSize + 4 * index);
       values[k] = bitmap[at + 2] << 16 | bitmap[at + 1] << 8 | bitmap[at];
     }
@@ -328,9 +330,9 @@ std::optional<Bytes> PngOfDrawing(const Bytes& drawing) { return EntryOfDrawing(
 std::optional<Bytes> BitmapOfDrawing(const Bytes& drawing) { return EntryOfDrawing(drawing, 2); }
 
 std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int width, int height, int offsetX,
-                                         int offsetY) {
+                                         int offsetY, Dots placement) {
   std::vector<SlideVector> runs;
-  auto dots = [](std::uint16_t position) { return static_cast<std::uint16_t>(5 * position); };
+  auto dots = [placement](std::uint16_t position) { return static_cast<std::uint16_t>(DotOf(position, placement)); };
   static_cast<void>(
       ReferenceSweep(CanvasView{canvas.data(), width, height, offsetX, offsetY},
                      [&](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint8_t color) {
@@ -340,14 +342,14 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   return runs;
 }
 
-::testing::AssertionResult SlideShows(const Bytes& bytes, const Picture& picture) {
+::testing::AssertionResult SlideShows(const Bytes& bytes, const Picture& picture, Dots placement) {
   std::string why;
   const std::optional<Slide> slide = ParseSlide(bytes, &why);
   if (!slide) return ::testing::AssertionFailure() << "slide does not parse: " << why;
-  return SlideShows(*slide, picture);
+  return SlideShows(*slide, picture, placement);
 }
 
-::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture) {
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture, Dots placement) {
   std::string why;
   const auto highX = static_cast<std::uint16_t>(5 * picture.PaddedWidth - 1);
   const auto highY = static_cast<std::uint16_t>(5 * picture.PaddedHeight - 1);
@@ -360,7 +362,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   if (slide.AspectRatio != ratio && !(whole && slide.AspectRatio == ratio - 1))
     return ::testing::AssertionFailure() << "aspect ratio " << slide.AspectRatio << ", expected " << ratio;
 
-  const std::optional<Raster> raster = RasteriseSlide(slide, &why);
+  const std::optional<Raster> raster = RasteriseSlide(slide, &why, placement);
   if (!raster) return ::testing::AssertionFailure() << "slide does not rasterise: " << why;
   if (raster->Width != picture.PaddedWidth || raster->Height != picture.PaddedHeight)
     return ::testing::AssertionFailure() << "raster " << raster->Width << "x" << raster->Height;
@@ -386,7 +388,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   if (wrong != 0) return ::testing::AssertionFailure() << wrong << " pixels wrong; first: " << first.str();
 
   const std::vector<SlideVector> expected =
-      ExpectedVectors(picture.Canvas, picture.Width, picture.Height, picture.OffsetX, picture.OffsetY);
+      ExpectedVectors(picture.Canvas, picture.Width, picture.Height, picture.OffsetX, picture.OffsetY, placement);
   const std::size_t common = std::min(expected.size(), slide.Vectors.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (slide.Vectors[i] == expected[i]) continue;
@@ -402,7 +404,7 @@ std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int w
   std::string why;
   const std::optional<Picture> picture = DecodePicture(bitmap, &why, allReleases);
   if (!picture) return ::testing::AssertionFailure() << "the bitmap gives no picture: " << why;
-  return SlideShows(slide, *picture);
+  return SlideShows(slide, *picture, allReleases ? Dots::Centred : Dots::Classic);
 }
 
 bool operator==(const SlideVector& a, const SlideVector& b) {

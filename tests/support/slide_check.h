@@ -53,7 +53,8 @@ struct Picture {
 
 // Decodes a bitmap preview (information header, palette, pixel data: the bytes its directory entry spans)
 // by the simplest reading of the format. Nothing when it is not an 8-bit preview that can be drawn, or with
-// allReleases an 8-bit or uncompressed 24 or 32-bit one within the larger limits.
+// allReleases an 8-bit or uncompressed 24 or 32-bit one within the larger limits (an 8-bit one that declares no
+// colours then has all 256 palette entries).
 std::optional<Picture> DecodePicture(const Bytes& bitmap, std::string* why, bool allReleases = false);
 
 // Frames a picture of the sides to 4:3 and gives it a canvas of 0; false when the frame is too large for a slide.
@@ -71,17 +72,19 @@ std::optional<Bytes> BitmapOfDrawing(const Bytes& drawing);
 // The bytes of the PNG picture that a drawing's preview directory lists (the last PNG entry), read plainly.
 std::optional<Bytes> PngOfDrawing(const Bytes& drawing);
 
-// The vectors of a canvas by the plain nine-pass sweep, in slide dots, offsets added.
+// The vectors of a canvas by the plain nine-pass sweep, in slide dots placed so, offsets added.
 std::vector<SlideVector> ExpectedVectors(std::vector<std::uint8_t> canvas, int width, int height, int offsetX,
-                                         int offsetY);
+                                         int offsetY, Dots placement = Dots::Classic);
 
 // The slide parses, has the frame's header, rasterises to the picture pixel for pixel with every pixel covered
-// at most once and every end point inside the frame, and holds the vectors of the reference sweep in order.
-::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture);
+// at most once and every end point inside the frame, and holds the vectors of the reference sweep in order, their
+// dots placed so (Centred for a run with --all-releases).
+::testing::AssertionResult SlideShows(const Bytes& slide, const Picture& picture, Dots placement = Dots::Classic);
 // SlideShows for a slide that has been parsed already.
-::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture);
+::testing::AssertionResult SlideShows(const Slide& slide, const Picture& picture, Dots placement = Dots::Classic);
 
-// SlideShows for the picture decoded from the bitmap.
+// SlideShows for the picture decoded from the bitmap, as a run with --all-releases or without it decodes and
+// places it.
 ::testing::AssertionResult SlideShowsBitmap(const Bytes& slide, const Bytes& bitmap, bool allReleases = false);
 
 bool operator==(const SlideVector& a, const SlideVector& b);

@@ -42,7 +42,14 @@ std::optional<Slide> ParseSlide(const std::vector<std::uint8_t>& bytes, std::str
   return slide;
 }
 
-std::optional<Raster> RasteriseSlide(const Slide& slide, std::string* why) {
+int DotOf(int position, Dots placement) { return placement == Dots::Centred ? 5 * (position - 1) + 2 : 5 * position; }
+
+int PositionOf(int dot, Dots placement) {
+  const int shifted = placement == Dots::Centred ? dot + 3 : dot;
+  return shifted % 5 == 0 ? shifted / 5 : 0;
+}
+
+std::optional<Raster> RasteriseSlide(const Slide& slide, std::string* why, Dots placement) {
   Raster raster;
   raster.Width = (slide.HighX + 1) / 5;
   raster.Height = (slide.HighY + 1) / 5;
@@ -50,13 +57,15 @@ std::optional<Raster> RasteriseSlide(const Slide& slide, std::string* why) {
   raster.Colors.assign(pixels, 0);
   raster.Coverage.assign(pixels, 0);
   for (const SlideVector& v : slide.Vectors) {
-    if (v.FromX % 5 || v.FromY % 5 || v.ToX % 5 || v.ToY % 5)
-      return Fail(why, "end point off the pixels"), std::nullopt;
+    const int x1 = PositionOf(v.FromX, placement), y1 = PositionOf(v.FromY, placement);
+    const int x2 = PositionOf(v.ToX, placement), y2 = PositionOf(v.ToY, placement);
+    if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) return Fail(why, "end point off the pixels"), std::nullopt;
     if (v.FromX != v.ToX && v.FromY != v.ToY) return Fail(why, "vector is not axis-aligned"), std::nullopt;
     if (v.FromX > v.ToX || v.FromY > v.ToY) return Fail(why, "vector runs backwards"), std::nullopt;
-    const int x1 = v.FromX / 5, y1 = v.FromY / 5, x2 = v.ToX / 5, y2 = v.ToY / 5;
     if (x1 < 1 || y1 < 1 || x2 > raster.Width || y2 > raster.Height)
       return Fail(why, "end point outside the frame"), std::nullopt;
+    if (placement == Dots::Centred && (v.ToX > slide.HighX || v.ToY > slide.HighY))
+      return Fail(why, "end point beyond the high dots"), std::nullopt;
     for (int y = y1; y <= y2; ++y) {
       for (int x = x1; x <= x2; ++x) {
         const std::size_t index =

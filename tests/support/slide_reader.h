@@ -27,9 +27,16 @@ struct Slide {
 // the end record and nothing after it. On anything else returns nothing and says why.
 std::optional<Slide> ParseSlide(const std::vector<std::uint8_t>& bytes, std::string* why);
 
-// The slide's vectors drawn on the frame's pixels, 5 dots a pixel: pixel (x, y) counted from 1 is index
-// (y - 1) * Width + (x - 1). Every vector must be horizontal or vertical, lie on whole pixels and inside
-// the frame; Coverage counts how many vectors cover each pixel.
+// Where a pixel's vectors lie, 5 dots a pixel: Classic at 5 x position (the classic run: the last column and row
+// one dot beyond the high dots), Centred at 5 x (position - 1) + 2, the middle of the pixel (--all-releases).
+enum class Dots { Classic, Centred };
+
+// The dot of a position (a column or row from 1) placed so.
+int DotOf(int position, Dots placement);
+
+// The slide's vectors drawn on the frame's pixels: pixel (x, y) counted from 1 is index (y - 1) * Width + (x - 1).
+// Every vector must be horizontal or vertical, lie on whole pixels placed so and inside the frame (Centred: every
+// dot within 0..HighX and 0..HighY); Coverage counts how many vectors cover each pixel.
 struct Raster {
   int Width = 0;
   int Height = 0;
@@ -37,6 +44,9 @@ struct Raster {
   std::vector<int> Coverage;
 };
 
-std::optional<Raster> RasteriseSlide(const Slide& slide, std::string* why);
+std::optional<Raster> RasteriseSlide(const Slide& slide, std::string* why, Dots placement = Dots::Classic);
+
+// The position of a vector's dot placed so, or 0 where it lies between the pixels' dots.
+int PositionOf(int dot, Dots placement);
 
 }  // namespace dwg2sld::fixtures
