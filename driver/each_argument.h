@@ -11,8 +11,9 @@
 
 namespace dwg2sld {
 
-// The modes of a run: one drawing, a batch of drawings, or a slide library made or updated, listed or pruned.
-enum class Mode { Lone, Batch, Library, Listing, Removal };
+// The modes of a run: one drawing, a batch of drawings, or a slide library made or updated, listed, pruned or
+// taken apart.
+enum class Mode { Lone, Batch, Library, Listing, Removal, Extraction };
 
 struct CommandLine {
   Mode RunMode = Mode::Lone;

@@ -1,4 +1,5 @@
-// The slide library runs: a library made or updated from drawings and slide files, listed, or pruned.
+// The slide library runs: a library made or updated from drawings and slide files, listed, pruned, or its slides
+// written out.
 #include <set>
 
 #include "core/console.h"
@@ -153,6 +154,36 @@ int RunRemoval(ConversionContext& context, const CommandLine& line) {
   }
   if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
   return WriteRunText(context, first);
+}
+
+int RunExtraction(ConversionContext& context, const CommandLine& line) {
+  LibraryFile library;
+  int status = 0;
+  if (!TakeLibrary(context, line, false, true, &library, &status)) return status;
+  ExtractionTarget target{library, line.Library, std::vector<bool>(library.Entries.size(), false)};
+  // Without names, every entry in directory order, by its own name.
+  std::vector<std::string> names;
+  if (line.Names.empty()) {
+    for (const LibraryEntry& entry : library.Entries) names.push_back(entry.Name);
+  } else {
+    for (std::string name : line.Names) {
+      UpperCase(name);
+      names.push_back(std::move(name));
+    }
+  }
+  int first = 0;
+  for (const std::string& name : names) {
+    ConversionContext slide(context.System);
+    const ArgumentEnd end = ExtractNamedSlide(slide, name, target);
+    const int number = ExitStatus(end, line.RunMode);
+    if (end.What == Outcome::Unwritten) {
+      static_cast<void>(CloseLibrary(context.System, library));  // only read from
+      return number;
+    }
+    if (first == 0) first = number;
+  }
+  if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
+  return first;
 }
 
 }  // namespace dwg2sld

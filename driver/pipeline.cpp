@@ -50,17 +50,18 @@ ArgumentEnd Refuse(ConversionContext& context, const std::string& text) {
 }
 
 // Why an existing file at the slide's name may not be replaced: the text that follows the slide's name, or null.
-// A slide name that leads to the drawing itself, names a plain file whose first bytes cannot be read, or names a
-// plain file that is another drawing (DWG or DXF) is refused; an existing slide file is then made replaceable.
-// Links and special files are left as they are (a link is never judged: the rename replaces the link, not its
-// target), and so is a file that already has its owner's write permission.
-Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, const char** refusal) {
+// A slide name that leads to the file the slide comes from (the drawing, or the library: itself says which), names a
+// plain file whose first bytes cannot be read, or names a plain file that is another drawing (DWG or DXF) is refused;
+// an existing slide file is then made replaceable. Links and special files are left as they are (a link is never
+// judged: the rename replaces the link, not its target), and so is a file that already has its owner's write
+// permission.
+Error ProbeSlide(ConversionContext& context, const ProbeResult& source, const char* itself, const char** refusal) {
   const ProbeResult slide = context.System.ProbeFile(context.SlideName);
   context.Slide.Target = SlideTargetOf(slide);  // what the slide writer replaces or writes into
   *refusal = nullptr;
   if (!slide.Found) return kOk;
-  if (slide.Device == drawing.Device && slide.Inode == drawing.Inode) {
-    *refusal = " is the drawing itself";
+  if (slide.Device == source.Device && slide.Inode == source.Inode) {
+    *refusal = itself;
     return kOk;
   }
   if (!slide.IsRegular || slide.IsSymlink) return kOk;
@@ -107,7 +108,7 @@ Error IntoSlideFile(ConversionContext& context, const std::string& name, const P
     return kOk;
   }
   const char* refusal = nullptr;
-  DWG2SLD_TRY(ProbeSlide(context, drawing, &refusal));
+  DWG2SLD_TRY(ProbeSlide(context, drawing, " is the drawing itself", &refusal));
   if (refusal != nullptr) {
     *end = Refuse(context, "slide " + context.SlideName + refusal);
     return kOk;
@@ -179,6 +180,18 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
   return kOk;
 }
 
+// A library's slide into NAME.sld in the current folder: the refusals of what stands there, then its bytes.
+Error IntoExtractedSlide(ConversionContext& context, const LibraryFile& library, const LibraryEntry& entry,
+                         ArgumentEnd* end) {
+  const char* refusal = nullptr;
+  DWG2SLD_TRY(ProbeSlide(context, library.Probe, " is the library itself", &refusal));
+  if (refusal != nullptr) {
+    *end = Refuse(context, "slide " + context.SlideName + refusal);
+    return kOk;
+  }
+  return ExtractLibrarySlide(context.System, library, entry, context.SlideName, context.Slide.Target);
+}
+
 void PrintHex4(char* out, std::uint16_t value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   for (int i = 3; i >= 0; --i) {
@@ -237,6 +250,36 @@ ArgumentEnd RunArgument(ConversionContext& context, const std::string& name, Des
                                        : IntoSlideFile(context, name, probe, destination, &end)) {
     end = ArgumentEnd{Outcome::Failed, failure};
   }
+  return EndArgument(context, destination, end);
+}
+
+ArgumentEnd ExtractNamedSlide(ConversionContext& context, const std::string& name, ExtractionTarget& target) {
+  Destination destination;
+  destination.RunGoesOn = true;
+  const std::vector<LibraryEntry>& entries = target.Library.Entries;
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const LibraryEntry& entry) { return SameLibraryName(entry.Name, name); });
+  ArgumentEnd end;
+  StartConsoleText(context, {}, kPrintExtraction);
+  if (found == entries.end()) {
+    end = Refuse(context, "slide " + name + " is not in library " + target.LibraryName);
+    return EndArgument(context, destination, end);
+  }
+  const auto index = static_cast<std::size_t>(found - entries.begin());
+  if (target.Taken[index]) {
+    end = Refuse(context, "slide " + name + " is given twice");
+    return EndArgument(context, destination, end);
+  }
+  target.Taken[index] = true;
+  // A name made elsewhere may hold a '/', which would lead out of the current folder.
+  if (found->Name.find('/') != std::string::npos) {
+    end = Refuse(context, "name " + found->Name + " does not fit a file name");
+    return EndArgument(context, destination, end);
+  }
+  context.SlideName = found->Name + "." + std::string(kSlideExtension);
+  PrintText(context, std::string(kLineEnd) + context.SlideName + std::string(kLineEnd));
+  if (const Error failure = IntoExtractedSlide(context, target.Library, *found, &end))
+    end = ArgumentEnd{Outcome::Failed, failure};
   return EndArgument(context, destination, end);
 }
 

@@ -1,5 +1,5 @@
 // The modes of a run, each one function of the same shape: lone and batch (modes.cpp), and the slide library's
-// --library, --list and --remove (library_modes.cpp).
+// --library, --list, --remove and --extract (library_modes.cpp).
 #pragma once
 
 #include "core/conversion_context.h"
@@ -20,5 +20,7 @@ int RunLibrary(ConversionContext& context, const CommandLine& line);
 int RunListing(ConversionContext& context, const CommandLine& line);
 // The slides of every name removed from the library.
 int RunRemoval(ConversionContext& context, const CommandLine& line);
+// The slides of every name, or all of them, written out of the library to files of their own.
+int RunExtraction(ConversionContext& context, const CommandLine& line);
 
 }  // namespace dwg2sld

@@ -152,6 +152,24 @@ Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFil
   return CheckedOperation(platform.CommitReplacement(file), kCommitLibrary);
 }
 
+Error ExtractLibrarySlide(Platform& platform, const LibraryFile& library, const LibraryEntry& entry,
+                          const std::string& name, SlideTarget target) {
+  ConversionBuffer block(platform);
+  std::uint8_t* const bytes = block.Allocate(kCopyBlock);
+  if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kReadExtractedSlide);
+  FileHandle file = kNoFile;
+  bool inPlace = false;
+  DWG2SLD_TRY(CheckedOperation(platform.CreateReplacement(name, target, &file, &inPlace), kCreateExtractedSlide));
+  if (const Error failure = CopyBytes(platform, library.File, entry.Start, entry.Size, bytes, kReadExtractedSlide,
+                                      [&](const std::uint8_t* data, std::size_t size) {
+                                        return CheckedOperation(platform.Write(file, data, size), kWriteExtractedSlide);
+                                      })) {
+    platform.DiscardReplacement(file);
+    return failure;
+  }
+  return CheckedOperation(platform.CommitReplacement(file), kCommitExtractedSlide);
+}
+
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,
                     LibraryMember* member) {
   OwnedFile file(platform);

@@ -61,6 +61,12 @@ std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::v
 Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFile& library,
                    const SlideCollector& collector, const std::vector<LibraryMember>& members);
 
+// Writes the entry's slide, its bytes as the library holds them, through a replacement of the file at name (target
+// as a probe of name found it) renamed onto it, or straight into a special file; nothing is left of the replacement
+// after a failure. The file is not stamped: its time is the run's.
+Error ExtractLibrarySlide(Platform& platform, const LibraryFile& library, const LibraryEntry& entry,
+                          const std::string& name, SlideTarget target);
+
 // Adds a slide file given to the run, whole and as it stands, to the collected slides; *whole is false for a file
 // that is not one whole slide. The file is closed whatever happens: the run goes on after a failure.
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,
