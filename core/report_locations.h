@@ -141,8 +141,8 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kCopyIntoLibrary, "allocating the copy buffer and writing a slide into the library"},
     {kCommitLibrary, "closing the library and renaming it into place"},
     {kCloseLibrary, "closing the older library"},
-    {kCreateExtractedSlide, "creating the file of a slide taken out of the library (`--extract`)"},
-    {kReadExtractedSlide, "allocating the copy buffer, seeking to and reading that slide in the library"},
+    {kCreateExtractedSlide, "creating the file of a slide taken out (`--extract`)"},
+    {kReadExtractedSlide, "allocating, seeking to and reading the slide in the library"},
     {kWriteExtractedSlide, "writing that slide into its file"},
     {kCommitExtractedSlide, "closing that slide's file and renaming it into place"},
 };

@@ -1,11 +1,13 @@
 // Slide library runs in memory: --library making and updating a library from drawings and slide files, the
-// refusals of its arguments, the judgement of the library named, --list and --remove.
+// refusals of its arguments, the judgement of the library named, --list, --remove and --extract.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/driver.h"
@@ -657,6 +659,180 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
     EXPECT_EQ(memory.OpenHandles(), 0u);
   }
   EXPECT_EQ(BuildLibrary({}).size(), 68u);  // the header and the terminator
+}
+
+// The library of drawings made by the converter, and entries made elsewhere: two of one name in two cases, one whose
+// name holds a '/'.
+const Members& ExtractionMembers() {
+  static const Members members = [] {
+    MemoryPlatform memory;
+    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+    memory.AddFile("small.dwg", SmallDrawing());
+    EXPECT_EQ(RunConverter(memory, {"--library", kLibrary, "house.dwg", "small.dwg"}), 0);
+    std::string why;
+    Members made = fixtures::ReadLibrary(memory.Files[kLibrary].Bytes, &why).value();
+    made.push_back({"door", Text("first door")});
+    made.push_back({"Door", Text("second door")});
+    made.push_back({"A/B", Text("a slash")});
+    return made;
+  }();
+  return members;
+}
+
+// --extract: each name upper-cased and looked up as library names compare, the first entry of the name written to
+// NAME.sld (NAME as the library holds it), byte for byte the lone run's slide for a slide the converter made; or,
+// without names, every entry in directory order. Each name's text goes out in a write of its own; a name not held,
+// one whose entry was taken already and one that would leave the current folder stand alone, status 5.
+TEST(LibraryExtraction, WritesTheSlidesNamed) {
+  const Files all = {{"HOUSE.sld", HouseSlide()},
+                     {"SMALL.sld", LoneSlide("small.dwg", SmallDrawing())},
+                     {"door.sld", Text("first door")}};
+  struct Case {
+    const char* Name;
+    Members Library;
+    std::vector<std::string> Names;
+    std::vector<std::string> Writes;
+    int Status;
+    std::vector<std::string> Written;  // of all
+  };
+  const Members& members = ExtractionMembers();
+  const Case cases[] = {
+      {"one name", members, {"house"}, {"\r\nHOUSE.sld\r\n"}, 0, {"HOUSE.sld"}},
+      {"every slide",
+       members,
+       {},
+       {"\r\nHOUSE.sld\r\n", "\r\nSMALL.sld\r\n", "\r\ndoor.sld\r\n", "slide Door is given twice\r\n",
+        "name A/B does not fit a file name\r\n"},
+       5,
+       {"HOUSE.sld", "SMALL.sld", "door.sld"}},
+      {"a name not there",
+       members,
+       {"nothere", "small"},
+       {"slide NOTHERE is not in library icons.slb\r\n", "\r\nSMALL.sld\r\n"},
+       5,
+       {"SMALL.sld"}},
+      {"given twice in any case",
+       members,
+       {"small", "SMALL", "Small"},
+       {"\r\nSMALL.sld\r\n", "slide SMALL is given twice\r\n", "slide SMALL is given twice\r\n"},
+       5,
+       {"SMALL.sld"}},
+      {"the first entry of a name",
+       members,
+       {"Door", "door"},
+       {"\r\ndoor.sld\r\n", "slide DOOR is given twice\r\n"},
+       5,
+       {"door.sld"}},
+      {"a name that leads out of the folder",
+       members,
+       {"a/b", "A/B", "house"},
+       {"name A/B does not fit a file name\r\n", "slide A/B is given twice\r\n", "\r\nHOUSE.sld\r\n"},
+       5,
+       {"HOUSE.sld"}},
+      {"an empty library", {}, {}, {}, 0, {}},
+      {"a name in an empty library",
+       {},
+       {"house", "--"},
+       {"slide HOUSE is not in library icons.slb\r\n", "slide -- is not in library icons.slb\r\n"},
+       5,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    const Bytes library = BuildLibrary(c.Library);
+    memory.AddFile(kLibrary, library);
+    memory.Now.Minute = 41;
+    std::vector<std::string> arguments = {"--extract", kLibrary, "--"};
+    arguments.insert(arguments.end(), c.Names.begin(), c.Names.end());
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, arguments, &status), c.Writes);
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(memory.Files[kLibrary].Bytes, library);
+    std::vector<std::string> expected = c.Written;
+    expected.push_back(kLibrary);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(memory), expected);
+    for (const std::string& name : c.Written) {
+      EXPECT_EQ(memory.Files[name].Bytes, all.at(name)) << name;
+      EXPECT_EQ(memory.Files[name].Time.Minute, 41) << name << ": the run's time, not a release stamp";
+    }
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// What stands at NAME.sld is judged as a lone run judges what stands at its slide's name, in the same order: the
+// library itself, a file that cannot be read, a drawing; an older slide is made writable and replaced; a folder
+// and a file the user may not write are refused at the slide's creation. The next name goes on.
+TEST(LibraryExtraction, WhatStandsAtTheSlidesName) {
+  constexpr char kRefusedCreation[] = "Runtime error 005 at 0011:0001.\r\n";
+  struct Case {
+    const char* Name;
+    std::function<void(MemoryPlatform&)> Prepare;
+    std::string Text;  // after the head
+    int Status;
+    bool Replaced;
+  };
+  const Bytes older = Text("older");
+  const Case cases[] = {
+      {"an older slide", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older); }, "", 0, true},
+      {"a read-only older slide", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Writable = false; }, "", 0,
+       true},
+      {"the library by another name",
+       [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Inode = m.Files[kLibrary].Inode; },
+       "slide HOUSE.sld is the library itself\r\n", 5, false},
+      {"a file that cannot be read", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Readable = false; },
+       "slide HOUSE.sld cannot be read\r\n", 5, false},
+      {"a drawing", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", fixtures::ExampleHouse(false)); },
+       "slide HOUSE.sld is a drawing\r\n", 5, false},
+      {"another user's read-only file",
+       [&](MemoryPlatform& m) {
+         MemoryPlatform::File& file = m.AddFile("HOUSE.sld", older);
+         file.Writable = false;
+         file.Foreign = true;
+       },
+       kRefusedCreation, 5, false},
+      {"a folder", [&](MemoryPlatform& m) { m.Directories.insert("HOUSE.sld"); }, kRefusedCreation, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    memory.AddFile(kLibrary, BuildLibrary(ExtractionMembers()));
+    c.Prepare(memory);
+    const Bytes before = memory.Files.count("HOUSE.sld") != 0 ? memory.Files["HOUSE.sld"].Bytes : Bytes();
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, {"--extract", kLibrary, "house", "small"}, &status),
+              (std::vector<std::string>{"\r\nHOUSE.sld\r\n" + c.Text, "\r\nSMALL.sld\r\n"}));
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(memory.Files["SMALL.sld"].Bytes, LoneSlide("small.dwg", SmallDrawing()));
+    if (c.Replaced) {
+      EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, HouseSlide());
+    } else if (memory.Files.count("HOUSE.sld") != 0) {
+      EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, before);
+    }
+    EXPECT_EQ(memory.Files.size(), 2u + (memory.Directories.count("HOUSE.sld") == 0));
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// The library is judged as for --list: a missing one, one that is none, a damaged one end the run before any name.
+TEST(LibraryExtraction, LibraryJudgedAsForTheListing) {
+  Bytes damaged = BuildLibrary({{"A", Text("a")}});
+  damaged[32 + 32] = 0;  // the slide's offset before the end of the directory
+  const std::tuple<std::optional<Bytes>, std::string, int> cases[] = {
+      {std::nullopt, "file icons.slb cannot be found 2\r\n", 2},
+      {Text("not a library"), "file icons.slb is not a slide library\r\n", 5},
+      {damaged, "slide library icons.slb is damaged\r\n", 5},
+  };
+  for (const auto& [library, console, status] : cases) {
+    SCOPED_TRACE(console);
+    MemoryPlatform memory;
+    if (library) memory.AddFile(kLibrary, *library);
+    EXPECT_EQ(RunConverter(memory, {"--extract", kLibrary, "a"}), status);
+    EXPECT_EQ(memory.Console, console);
+    EXPECT_EQ(memory.Files.size(), library ? 1u : 0u);
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
 }
 
 }  // namespace

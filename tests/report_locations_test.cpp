@@ -162,6 +162,7 @@ std::vector<Scenario> Scenarios() {
       {"DXF drawing with a thumbnail", {"--all-releases", "house.dxf"}, {{"house.dxf", fixtures::ExampleHouseDxf()}}},
       {"library listed", {"--list", "icons.slb"}, {{"icons.slb", HouseLibrary()}}},
       {"slides removed from a library", {"--remove", "icons.slb", "nothere", "old"}, {{"icons.slb", HouseLibrary()}}},
+      {"slide taken out of a library", {"--extract", "icons.slb", "old"}, {{"icons.slb", HouseLibrary()}}},
   };
 }
 
