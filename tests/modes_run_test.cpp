@@ -1,11 +1,12 @@
-// Whole runs of the built program with --batch, --library, --list and --remove in temporary folders: the library
-// file as the file system sees it (links, modes, owners, permissions), what is left in the folder, and the
+// Whole runs of the built program with --batch, --library, --list, --remove and --extract in temporary folders: the
+// library file as the file system sees it (links, modes, owners, permissions), what is left in the folder, and the
 // libraries read back by netpbm's sldtoppm.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,97 @@ TEST_F(ModesRunTest, LibraryBeyondItsSizeLimit) {
   const RunResult list = Run({"--list", "icons.slb"});
   EXPECT_EQ(list.Out, "BIG\t" + std::to_string(size - 104) + "\n");
   EXPECT_EQ(list.Status, 0);
+}
+
+// --extract writes NAME.sld in the current folder as a lone run writes its slide, whatever stands there: a new file
+// of 0666 less the umask, an older slide's permission bits kept (a read-only one of the user's own given its
+// write permission first), a link replaced and never written through; the library itself, by any name, and a
+// drawing are refused, a folder fails at the slide's creation. The bytes are the lone run's slide, the time the
+// run's. The next name goes on in every case.
+TEST_F(ModesRunTest, ExtractionOverWhatStandsAtTheName) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  Write("small.dwg", SmallDrawing());
+  ASSERT_EQ(Run({"--library", "icons.slb", "house.dwg", "small.dwg"}).Status, 0);
+  const Bytes library = Read("icons.slb");
+  ASSERT_EQ(Run({"house.dwg", "lone.sld"}).Status, 0);
+  const Bytes lone = Read("lone.sld");
+  fs::remove(Path("lone.sld"));
+  const Bytes older = {'o', 'l', 'd'};
+  enum class After { Slide, Link, Folder, Kept };
+  struct Case {
+    const char* Name;
+    std::function<void()> Prepare;
+    std::string Text;  // after the slide's head
+    After Then;
+    mode_t Mode;  // of a slide written
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "", After::Slide, 0644},
+      {"an older slide", [&] { Write("HOUSE.sld", older), chmod(Path("HOUSE.sld").c_str(), 0640); }, "", After::Slide,
+       0640},
+      {"a read-only older slide", [&] { Write("HOUSE.sld", older), chmod(Path("HOUSE.sld").c_str(), 0444); }, "",
+       After::Slide, 0644},
+      {"a link to another file",
+       [&] {
+         Write("other.sld", older);
+         fs::create_symlink("other.sld", Path("HOUSE.sld"));
+       },
+       "", After::Slide, 0644},
+      {"a dangling link", [&] { fs::create_symlink("nothere.sld", Path("HOUSE.sld")); }, "", After::Slide, 0644},
+      {"a link to the library", [&] { fs::create_symlink("icons.slb", Path("HOUSE.sld")); },
+       "slide HOUSE.sld is the library itself\r\n", After::Link, 0},
+      {"a hard link to the library", [&] { fs::create_hard_link(Path("icons.slb"), Path("HOUSE.sld")); },
+       "slide HOUSE.sld is the library itself\r\n", After::Kept, 0},
+      {"a drawing", [&] { Write("HOUSE.sld", fixtures::ExampleHouse(true)); }, "slide HOUSE.sld is a drawing\r\n",
+       After::Kept, 0},
+      {"a folder", [&] { fs::create_directory(Path("HOUSE.sld")); }, "Runtime error 005 at 0011:0001.\r\n",
+       After::Folder, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Prepare();
+    const std::vector<std::string> before = Listing();
+    const Bytes kept = After::Kept == c.Then ? Read("HOUSE.sld") : Bytes();
+    const RunResult run = Run({"--extract", "icons.slb", "house", "small"});
+    EXPECT_EQ(run.Out, "\r\nHOUSE.sld\r\n" + c.Text + "\r\nSMALL.sld\r\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, c.Text.empty() ? 0 : 5);
+    EXPECT_EQ(Read("SMALL.sld"), LoneSlide(SmallDrawing()));
+    EXPECT_EQ(Read("icons.slb"), library);
+    std::vector<std::string> after = before;
+    after.push_back("SMALL.sld");
+    if (c.Then == After::Slide) after.push_back("HOUSE.sld");
+    std::sort(after.begin(), after.end());
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    EXPECT_EQ(Listing(), after);
+    const fs::file_status status = fs::symlink_status(Path("HOUSE.sld"));
+    switch (c.Then) {
+      case After::Slide: {
+        EXPECT_TRUE(fs::is_regular_file(status));
+        EXPECT_EQ(Read("HOUSE.sld"), lone);
+        EXPECT_EQ(ModeOf(Path("HOUSE.sld")), c.Mode);
+        const std::time_t written = StatOf(Path("HOUSE.sld")).st_mtim.tv_sec;
+        EXPECT_GE(written, run.Before.tv_sec) << "the run's time, not a release stamp";
+        EXPECT_LE(written, run.After.tv_sec);
+        break;
+      }
+      case After::Link:
+        EXPECT_TRUE(fs::is_symlink(status));
+        break;
+      case After::Folder:
+        EXPECT_TRUE(fs::is_directory(status));
+        break;
+      case After::Kept:
+        EXPECT_EQ(Read("HOUSE.sld"), kept);
+        break;
+    }
+    if (fs::exists(Path("other.sld"))) {
+      EXPECT_EQ(Read("other.sld"), older) << "written through a link";
+    }
+    fs::remove_all(Path("HOUSE.sld"));
+    fs::remove(Path("other.sld"));
+    fs::remove(Path("SMALL.sld"));
+  }
 }
 
 }  // namespace
