@@ -32,11 +32,10 @@ Error ConvertPreview(ConversionContext& context, SlideSink& slide, const Preview
   *outcome = picture.Verdict;
   if (picture.Verdict != PreviewOutcome::Converted) return kOk;
 
-  if (picture.SlideBeforeDecoding) DWG2SLD_TRY(BeginSlide(slide, frame.PaddedWidth, frame.PaddedHeight));
-  DWG2SLD_TRY(DecodePicture(context, reader, &picture));
+  SlideBeginning start(slide);
+  DWG2SLD_TRY(DecodePicture(context, reader, &picture, start));
   *outcome = picture.Verdict;
   if (picture.Verdict != PreviewOutcome::Converted) return kOk;
-  if (!picture.SlideBeforeDecoding) DWG2SLD_TRY(BeginSlide(slide, frame.PaddedWidth, frame.PaddedHeight));
 
   SlideVectorSink vectors(context, slide);
   const CanvasView canvas{picture.Canvas, picture.Width, picture.Height, static_cast<std::int32_t>(frame.OffsetX),

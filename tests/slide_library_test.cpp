@@ -106,23 +106,11 @@ Judgement Judge(const Bytes& library) {
 }
 
 const char* Describe(LibraryVerdict verdict) {
-  switch (verdict) {
-    case LibraryVerdict::Library:
-      return "Library";
-    case LibraryVerdict::NotALibrary:
-      return "NotALibrary";
-    case LibraryVerdict::EntryPastEnd:
-      return "EntryPastEnd";
-    case LibraryVerdict::NameWithoutNul:
-      return "NameWithoutNul";
-    case LibraryVerdict::FirstSlideTooEarly:
-      return "FirstSlideTooEarly";
-    case LibraryVerdict::OffsetsNotIncreasing:
-      return "OffsetsNotIncreasing";
-    case LibraryVerdict::OffsetPastEnd:
-      return "OffsetPastEnd";
-  }
-  return "?";
+  constexpr const char* kNames[] = {"Library",        "NotALibrary",        "EntryPastEnd",
+                                    "NameWithoutNul", "FirstSlideTooEarly", "OffsetsNotIncreasing",
+                                    "OffsetPastEnd"};
+  const auto index = static_cast<std::size_t>(verdict);
+  return index < std::size(kNames) ? kNames[index] : "?";
 }
 
 // What the converter writes for the house example.
