@@ -31,7 +31,10 @@ class PosixPlatform final : public Platform {
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   int CommitReplacement(FileHandle handle) override;
+  int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
+  int LockExclusive(const std::string& name, FileHandle* lock) override;
+  void Unlock(FileHandle lock) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
