@@ -480,6 +480,7 @@ int PosixPlatform::LockExclusive(const std::string& name, FileHandle* lock) {
       close(fd);
       return kErrorNone;  // not a library's file: the judgement refuses it
     }
+    if (BeforeFileLock != nullptr) BeforeFileLock();
     if (const int error = LockWhole(fd)) {
       close(fd);
       return MapErrno(error, name);

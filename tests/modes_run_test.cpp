@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,10 +65,11 @@ Bytes LinesDrawing() {
 }
 
 // The slide a lone run writes for the drawing, from an in-process run of the same core.
-Bytes LoneSlide(const Bytes& drawing) {
+Bytes LoneSlide(const Bytes& drawing, std::vector<std::string> options = {}) {
   MemoryPlatform memory;
   memory.AddFile("x.dwg", drawing);
-  EXPECT_EQ(RunConverter(memory, {"x.dwg"}), 0);
+  options.push_back("x.dwg");
+  EXPECT_EQ(RunConverter(memory, options), 0);
   return memory.Files["X.sld"].Bytes;
 }
 
@@ -454,6 +457,56 @@ TEST_F(ModesRunTest, FailedWritingLeavesNothingBehind) {
   EXPECT_EQ(done.Status, 0);
   EXPECT_EQ(Read("new.slb"), BuildLibrary({{"HOUSE", HouseSlide()}, {"LINES", LoneSlide(LinesDrawing())}}));
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg", "new.slb"}));
+}
+
+// Runs side by side on one library lose nothing: each takes the library's lock before judging it and holds it
+// until its own library is in place, so every run adds its slides to what the runs before it left. Eight runs at a
+// time of one drawing each, and two runs of a hundred drawings at once, leave all 200 slides.
+TEST_F(ModesRunTest, RunsSideBySideLoseNothing) {
+  fs::create_directories(Path("d"));
+  constexpr int kDrawings = 200;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::set<std::string> all;
+  for (int i = 1; i <= kDrawings; ++i) {
+    const std::string number = std::to_string(i);
+    std::string name = "d/h";
+    name.append(number).append(".dwg");
+    Write(name, SmallDrawing());
+    (i <= kDrawings / 2 ? first : second).push_back(name);
+    all.insert(std::string("H").append(number));
+  }
+  const Bytes slide = LoneSlide(SmallDrawing(), {"--all-releases"});
+  const auto join = [](const std::vector<std::string>& names) {
+    std::string line;
+    for (const std::string& name : names) line += " " + name;
+    return line;
+  };
+  const std::string program = std::string(DWG2SLD_PROGRAM) + " --all-releases --library ";
+  const std::string runs[] = {
+      "ls d/*.dwg | xargs -P8 -n1 " + program + "icons.slb",
+      "(" + program + "pair.slb" + join(first) + " & " + program + "pair.slb" + join(second) + "; wait)",
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run.substr(0, 40));
+    const std::string library = run.find("pair.slb") != std::string::npos ? "pair.slb" : "icons.slb";
+    for (int round = 0; round < 3; ++round) {
+      fs::remove(Path(library));
+      const std::string command = "cd '" + folder_.string() + "' && " + run + " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      std::string why;
+      const auto members = fixtures::ReadLibrary(Read(library), &why);
+      ASSERT_TRUE(members) << why;
+      std::set<std::string> names;
+      for (const fixtures::LibraryMember& member : *members) {
+        names.insert(member.Name);
+        EXPECT_EQ(member.Slide, slide) << member.Name;
+      }
+      EXPECT_EQ(members->size(), all.size());
+      EXPECT_EQ(names, all);
+      for (const std::string& name : Listing()) EXPECT_EQ(name.find(".dwg2sld-"), std::string::npos) << name;
+    }
+  }
 }
 
 // A library may not grow past 2,147,483,647 bytes, the most its offsets can address: a slide that would make it
