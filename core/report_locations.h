@@ -55,6 +55,7 @@ inline constexpr Location kOpenSlideForStamp{Operation::StampRelease, 0x0001};
 inline constexpr Location kCloseStampOpening{Operation::StampRelease, 0x0005};
 inline constexpr Location kReopenSlideForStamp{Operation::StampRelease, 0x0006};
 inline constexpr Location kCloseStampReopening{Operation::StampRelease, 0x0008};
+inline constexpr Location kLockLibrary{Operation::ReadLibrary, 0x0001};
 inline constexpr Location kReadLibraryDirectory{Operation::ReadLibrary, 0x0002};  // judged, never reported
 inline constexpr Location kReadLibrarySlide{Operation::ReadLibrary, 0x0003};
 inline constexpr Location kCloseLibrary{Operation::ReadLibrary, 0x0004};
@@ -92,6 +93,7 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kPrintListing, "printing the listing of `--list`"},
     {kPrintRemoval, "printing the `is not in library` messages of `--remove`"},
     {kPrintExtraction, "printing what `--extract` says of a slide"},
+    {kLockLibrary, "locking the library against other runs (`--library`, `--remove`)"},
     {kOpenOlderSlide, "opening an existing slide to give it write permission"},
     {kCloseOlderSlide, "closing that slide again"},
     {kOpenDrawing, "opening the drawing"},
@@ -139,7 +141,7 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kWriteLibraryDirectory, "writing the library's header and directory"},
     {kReadLibrarySlide, "seeking to and reading a slide of the older library or of the collected slides"},
     {kCopyIntoLibrary, "allocating the copy buffer and writing a slide into the library"},
-    {kCommitLibrary, "closing the library and renaming it into place"},
+    {kCommitLibrary, "flushing the library to the disk, closing it and renaming it into place"},
     {kCloseLibrary, "closing the older library"},
     {kCreateExtractedSlide, "creating the file of a slide taken out (`--extract`)"},
     {kReadExtractedSlide, "allocating, seeking to and reading the slide in the library"},

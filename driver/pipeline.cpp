@@ -132,6 +132,21 @@ std::size_t ReadArgumentStart(Platform& system, const std::string& argument, std
   return got;
 }
 
+// Takes a slide collected for the library, unless it would take the library past its largest size: then its refusal,
+// on a line of its own after the argument's text.
+ArgumentEnd TakeMember(ConversionContext& context, LibraryTarget& target, const LibraryMember& member) {
+  const std::int64_t size = LibrarySizeWith(target.Library, target.Size, member);
+  if (size > kLibraryMaxSize) {
+    const std::string_view text = context.ConsoleText;
+    if (text.size() < kLineEnd.size() || text.substr(text.size() - kLineEnd.size()) != kLineEnd)
+      PrintText(context, kLineEnd);
+    return Refuse(context, "slide " + member.Name + " does not fit library " + target.Name);
+  }
+  target.Size = size;
+  target.Taken.push_back(member);
+  return ArgumentEnd{};
+}
+
 // A library's member, in order: the library itself, the name's fit, the name given twice, then the file's kind
 // from its first bytes: a library, a slide file taken as it stands, or a drawing converted as it would be alone,
 // its slide collected instead of written beside it.
@@ -145,10 +160,11 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
   }
   LibraryMember member;
   member.Name = LibrarySlideName(name);
-  if (member.Name.empty() || member.Name.size() > kLibraryMaxName) {
+  if (!LibraryNameFits(member.Name)) {
     *end = Refuse(context, "name " + member.Name + " does not fit a slide library");
     return kOk;
   }
+  // The name is upper-cased already, so names that differ only in case are one name here too.
   if (!destination.Given->insert(member.Name).second) {
     *end = Refuse(context, "slide " + member.Name + " is given twice");
     return kOk;
@@ -168,7 +184,7 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
       *end = Refuse(context, "slide " + name + " is damaged");
       return kOk;
     }
-    target.Taken.push_back(member);
+    *end = TakeMember(context, target, member);
     return kOk;
   }
   // A slide collected before the drawing's run failed is never taken, by this argument or a later one.
@@ -176,7 +192,7 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
   const bool committed = target.Collector.TakeCommitted(&member.Start, &member.Size);
   if (failure) return failure;
   member.Collected = true;
-  if (committed) target.Taken.push_back(member);
+  if (committed) *end = TakeMember(context, target, member);
   return kOk;
 }
 

@@ -27,11 +27,14 @@ struct ArgumentEnd {
   Error Cause{};
 };
 
-// A slide library run's destination: the library as judged, the slides collected for it, and the members taken.
+// A slide library run's destination: the library as judged, the slides collected for it, the members taken, the
+// library's name as typed, and its size as it would be written with them.
 struct LibraryTarget {
   const LibraryFile& Library;
   SlideCollector& Collector;
   std::vector<LibraryMember> Taken;
+  std::string Name;
+  std::int64_t Size = 0;
 };
 
 // Where an argument's slide goes.

@@ -209,6 +209,30 @@ int MemoryPlatform::CommitReplacement(FileHandle handle) {
   return kErrorNone;
 }
 
+int MemoryPlatform::Flush(FileHandle handle) {
+  if (const int error = Fail(Call::Flush)) return error;
+  return Find(handle) == nullptr ? kErrorFileNotOpen : kErrorNone;
+}
+
+int MemoryPlatform::LockExclusive(const std::string& name, FileHandle* lock) {
+  *lock = kNoFile;
+  if (const int error = Fail(Call::LockExclusive)) return error;
+  for (const auto& [handle, locked] : locks_) {
+    if (locked == name) return kErrorAccessDenied;
+  }
+  *lock = nextHandle_++;
+  locks_[*lock] = name;
+  return kErrorNone;
+}
+
+void MemoryPlatform::Unlock(FileHandle lock) { locks_.erase(lock); }
+
+std::set<std::string> MemoryPlatform::Locked() const {
+  std::set<std::string> names;
+  for (const auto& [handle, name] : locks_) names.insert(name);
+  return names;
+}
+
 void MemoryPlatform::DiscardReplacement(FileHandle handle) {
   const auto open = open_.find(handle);
   if (open != open_.end() && !temporaryName_.empty() && open->second.Name == temporaryName_) DropReplacement();

@@ -34,6 +34,8 @@ class MemoryPlatform final : public Platform {
     WriteDiagnostic,
     MayWrite,
     CreateScratch,
+    Flush,
+    LockExclusive,
   };
 
   struct File {
@@ -67,8 +69,10 @@ class MemoryPlatform final : public Platform {
   // process could between two calls.
   std::function<void(Call)> BeforeCall;
 
-  // Handles still open, for checks after a run.
-  std::size_t OpenHandles() const { return open_.size(); }
+  // Handles still open and locks still held, for checks after a run.
+  std::size_t OpenHandles() const { return open_.size() + locks_.size(); }
+  // The names locked now.
+  std::set<std::string> Locked() const;
 
   ProbeResult ProbeFile(const std::string& name) override;
   int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override;
@@ -84,7 +88,11 @@ class MemoryPlatform final : public Platform {
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   int CommitReplacement(FileHandle handle) override;
+  int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
+  // Locks the name itself; a name locked already is a failure (5), as a run in memory has no one to wait for.
+  int LockExclusive(const std::string& name, FileHandle* lock) override;
+  void Unlock(FileHandle lock) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
@@ -111,7 +119,8 @@ class MemoryPlatform final : public Platform {
   File* Find(FileHandle handle);
 
   std::map<FileHandle, OpenFile> open_;
-  std::map<std::string, File> scratch_;  // scratch files, by a name that no folder shows
+  std::map<FileHandle, std::string> locks_;  // the names locked, by the lock's handle
+  std::map<std::string, File> scratch_;      // scratch files, by a name that no folder shows
   FileHandle nextHandle_ = 3;
   std::uint64_t nextInode_ = 1;
   std::string slideName_;

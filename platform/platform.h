@@ -92,9 +92,20 @@ class Platform {
   // Closes the replacement and puts it in place under its name. A temporary file that replaces a plain file takes
   // that file's permission bits and, where the system allows, its owner and group.
   virtual int CommitReplacement(FileHandle handle) = 0;
+  // Flushes what was written to the file open at handle to the disk, so that a replacement put in place after it
+  // holds its bytes even when the system stops soon after.
+  virtual int Flush(FileHandle handle) = 0;
   // Throws away the replacement open at handle, started and not committed; nothing for any other handle (kNoFile,
   // or a replacement already committed). One replacement at a time is in progress. Never fails.
   virtual void DiscardReplacement(FileHandle handle) = 0;
+
+  // Takes an exclusive lock that other runs taking it for the same name wait for, held until Unlock (or the end of
+  // the process): the lock of the name's folder, or, where that folder cannot be read, of the file at name itself
+  // as long as the name still leads to it once locked. *lock is kNoFile when there is nothing to lock (no folder;
+  // or an unreadable folder and no file at name that can be read). Waits as long as another run holds it.
+  virtual int LockExclusive(const std::string& name, FileHandle* lock) = 0;
+  // Releases a lock that LockExclusive took; nothing for kNoFile.
+  virtual void Unlock(FileHandle lock) = 0;
 
   // Modification time of an open plain file; an error for any other kind of file.
   virtual int GetFileTime(FileHandle handle, CalendarTime* time) = 0;

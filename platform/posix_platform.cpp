@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -434,6 +435,68 @@ int PosixPlatform::CommitReplacement(FileHandle handle) {
   }
   ForgetTemporaryFile();
   return kErrorNone;
+}
+
+int PosixPlatform::Flush(FileHandle handle) {
+  while (fsync(handle) != 0) {
+    if (errno != EINTR) return MapErrno(errno, slideName_);
+  }
+  return kErrorNone;
+}
+
+namespace {
+
+// Waits for the exclusive lock of the open file; 0 or the errno.
+int LockWhole(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PosixPlatform::LockExclusive(const std::string& name, FileHandle* lock) {
+  *lock = kNoFile;
+  // The folder's lock covers a library that does not exist yet, and outlives the renames onto its name.
+  const int folder = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    if (const int error = LockWhole(folder)) {
+      close(folder);
+      return MapErrno(error, name);
+    }
+    *lock = folder;
+    return kErrorNone;
+  }
+  // No folder: nothing is there to protect, and the library's temporary file cannot be made there either.
+  if (errno == ENOENT || errno == ENOTDIR) return kErrorNone;
+  // A folder that may be searched but not read: the library itself, until the name still leads to the file locked
+  // (another run may have renamed its new library onto the name while this one waited).
+  for (;;) {
+    const int fd = open(name.c_str(), kOpenRead);
+    if (fd < 0) return kErrorNone;  // nothing there that can be locked: the library is judged as it stands
+    struct stat locked {};
+    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      close(fd);
+      return kErrorNone;  // not a library's file: the judgement refuses it
+    }
+    if (BeforeFileLock != nullptr) BeforeFileLock();
+    if (const int error = LockWhole(fd)) {
+      close(fd);
+      return MapErrno(error, name);
+    }
+    struct stat named {};
+    if (fstat(fd, &locked) == 0 && stat(name.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      *lock = fd;
+      return kErrorNone;
+    }
+    close(fd);
+  }
+}
+
+void PosixPlatform::Unlock(FileHandle lock) {
+  if (lock != kNoFile) close(lock);  // the lock goes with the descriptor
 }
 
 void PosixPlatform::DiscardReplacement(FileHandle handle) {

@@ -229,11 +229,19 @@ TEST(LibraryRun, UpdateReplacesInPlaceAndAppends) {
         {"HOUSE", Text("second")},
         {"NEW", newSlide},
         {"Z", LoneSlide("z.dwg", SmallDrawing())}}},
-      {"names compared byte for byte",
-       BuildLibrary({{"house", Text("lower")}, {"HOUSE ", Text("space")}}),
-       {"house.dwg"},
+      {"names compared without case: the first entry takes the slide and the upper-cased name, a later one stays",
+       BuildLibrary({{"HOUSE ", Text("space")}, {"house", Text("lower")}, {"House", Text("later")}}),
+       {"house.dwg", "z.dwg"},
+       "\r\nlibrary icons.slb: 4 slides\r\n",
+       {{"HOUSE ", Text("space")},
+        {"HOUSE", HouseSlide()},
+        {"House", Text("later")},
+        {"Z", LoneSlide("z.dwg", SmallDrawing())}}},
+      {"entries made elsewhere whose names do not fit are kept as they are",
+       BuildLibrary({{"a\tb", Text("tab")}, {"\xC3\xA9", Text("e")}, {"new", Text("old")}}),
+       {"new.sld"},
        "\r\nlibrary icons.slb: 3 slides\r\n",
-       {{"house", Text("lower")}, {"HOUSE ", Text("space")}, {"HOUSE", HouseSlide()}}},
+       {{"a\tb", Text("tab")}, {"\xC3\xA9", Text("e")}, {"NEW", newSlide}}},
       {"the only entry replaced",
        BuildLibrary({{"NEW", Text("old")}}),
        {"new.sld"},
@@ -303,6 +311,20 @@ TEST(LibraryRun, ArgumentsRefused) {
        {{"plans/.dwg", fixtures::ExampleHouse(false)}},
        {"plans/.dwg"},
        {"\r\nPLANS/.DWG\r\nname  does not fit a slide library\r\n"},
+       5,
+       std::nullopt},
+      {"names with a space, a tab, a line end or a byte above 0x7E do not fit, and are never given",
+       {{"plans/two words.dwg", fixtures::ExampleHouse(false)},
+        {"plans/tab\t.sld", house},
+        {"plans/line\r\n.sld", house},
+        {"plans/\xC3\xA9t\xC3\xA9.sld", house},
+        {"two words.sld", house}},
+       {"plans/two words.dwg", "plans/tab\t.sld", "plans/line\r\n.sld", "plans/\xC3\xA9t\xC3\xA9.sld", "two words.sld"},
+       {"\r\nPLANS/TWO WORDS.DWG\r\nname TWO WORDS does not fit a slide library\r\n",
+        "\r\nPLANS/TAB\t.SLD\r\nname TAB\t does not fit a slide library\r\n",
+        "\r\nPLANS/LINE\r\n.SLD\r\nname LINE\r\n does not fit a slide library\r\n",
+        "\r\nPLANS/\xC3\xA9T\xC3\xA9.SLD\r\nname \xC3\xA9T\xC3\xA9 does not fit a slide library\r\n",
+        "\r\nTWO WORDS.SLD\r\nname TWO WORDS does not fit a slide library\r\n"},
        5,
        std::nullopt},
       {"32 bytes do not fit, 31 do",
@@ -410,7 +432,9 @@ TEST(LibraryRun, ArgumentsRefused) {
       EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(*c.After));
     } else {
       EXPECT_EQ(memory.Files[c.Library].Bytes, c.Library == kLibrary ? older : c.Inputs.at(c.Library));
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+      // The temporary file was made before the first argument, and thrown away.
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 1);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
     }
     EXPECT_EQ(writes, c.Writes);
     EXPECT_EQ(Names(memory), With(With(NamesOf(c.Inputs), "house.dwg"), kLibrary));
@@ -441,7 +465,7 @@ TEST(LibraryRun, NothingTakenMakesNoLibrary) {
                                       "\r\nOTHER.SLB\r\nfile other.slb is a slide library\r\n"}));
   EXPECT_EQ(status, 2);
   EXPECT_EQ(Names(memory), NamesOf(inputs));
-  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
   EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
@@ -544,9 +568,7 @@ TEST(LibraryJudgement, MissingLibraryAndNoNames) {
     int Status;
   };
   const Case cases[] = {
-      {{"--library", "nowhere/icons.slb", "house.dwg"},
-       std::string(kHouseTranscript) + "Runtime error 003 at 000E:0001.\r\n",
-       3},
+      {{"--library", "nowhere/icons.slb", "house.dwg"}, "Runtime error 003 at 000E:0001.\r\n", 3},
       {{"--list", "icons.slb"}, "file icons.slb cannot be found 2\r\n", 2},
       {{"--list", "nowhere/icons.slb", "house"}, "file nowhere/icons.slb cannot be found 3\r\n", 3},
       {{"--remove", "icons.slb", "house"}, "file icons.slb cannot be found 2\r\n", 2},
@@ -573,6 +595,8 @@ TEST(LibraryJudgement, MissingLibraryAndNoNames) {
     if (c.Status == 0) {
       EXPECT_EQ(memory.CallLog, std::vector<Call>{Call::WriteConsole}) << "the library was looked at";
     }
+    EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::OpenRead), 0) << "a name was read";
+    EXPECT_TRUE(memory.Locked().empty());
   }
 }
 
@@ -603,12 +627,13 @@ TEST(LibraryListing, ListsEveryEntry) {
   }
 }
 
-// --remove: each name upper-cased (a to z only) and removed where the library holds it, the first of two entries of
-// one name; a name it does not hold is said so, status 5. The library is rewritten once something was removed,
+// --remove: each name looked up without the case of a to z and removed where the library holds it, the first
+// entry of that name still in (so a name given again takes the next); a name it does not hold is said so, upper-cased,
+// status 5. The library is rewritten once something was removed,
 // down to the header and the terminator when nothing is left.
 TEST(LibraryRemoval, RemovesTheNamesGiven) {
   const Members before = {{"A", Text("aaa")},
-                          {"HOUSE", Text("house")},
+                          {"house", Text("house")},
                           {"B", Text("b")},
                           {"HOUSE", Text("second")},
                           {"\xC3\xA9T", Text("e")}};
@@ -630,7 +655,7 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
       {{"\xC3\xA9t", "b", "nothere", "a"},
        "slide NOTHERE is not in library icons.slb\r\n\r\nlibrary icons.slb: 2 slides\r\n",
        5,
-       Members{{"HOUSE", Text("house")}, {"HOUSE", Text("second")}}},
+       Members{{"house", Text("house")}, {"HOUSE", Text("second")}}},
       {{"A", "HOUSE", "b", "house", "\xC3\xA9t", "a"},
        "slide A is not in library icons.slb\r\n\r\nlibrary icons.slb: 0 slides\r\n",
        5,
@@ -654,8 +679,14 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
     EXPECT_EQ(memory.Files.size(), 1u);
     EXPECT_EQ(memory.Files[kLibrary].Bytes, c.After ? BuildLibrary(*c.After) : library);
     if (!c.After) {
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
     }
+    // Locked before the library is judged, the temporary file made before any name is looked up.
+    ASSERT_GE(memory.CallLog.size(), 2u);
+    EXPECT_EQ(memory.CallLog[0], Call::LockExclusive);
+    EXPECT_EQ(memory.CallLog[1], Call::ProbeFile);
+    const auto created = std::find(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement);
+    EXPECT_EQ(std::count(memory.CallLog.begin(), created, Call::ProbeFile), 1);
     EXPECT_EQ(memory.OpenHandles(), 0u);
   }
   EXPECT_EQ(BuildLibrary({}).size(), 68u);  // the header and the terminator

@@ -218,12 +218,14 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
   };
   const std::optional<Bytes> cleanLibrary = libraryOf(clean);
 
-  // The phases of the clean run: the library judged, each name from its input probe to its console write, and
-  // what follows the last of these.
+  // The phases of the clean run: the library locked (where the run writes it), judged and its temporary file
+  // made, each name from its input probe to its console write, and what follows the last of these.
   const std::vector<Call>& log = clean.Log;
-  std::size_t judged = 1;  // calls of the judgement
-  while (judged < log.size() && (log[judged] == Call::MayWrite || log[judged] == Call::OpenRead ||
-                                 log[judged] == Call::Size || log[judged] == Call::Seek || log[judged] == Call::Read))
+  const std::size_t probed = log[0] == Call::LockExclusive ? 2 : 1;  // the call of the library's probe
+  std::size_t judged = probed;                                       // calls up to the end of the judgement
+  while (judged < log.size() &&
+         (log[judged] == Call::MayWrite || log[judged] == Call::OpenRead || log[judged] == Call::Size ||
+          log[judged] == Call::Seek || log[judged] == Call::Read || log[judged] == Call::CreateReplacement))
     ++judged;
   std::vector<std::size_t> nameEnds;  // the call number of each name's console write
   for (std::size_t i = judged; i < log.size() && nameEnds.size() < fixture.Names; ++i)
@@ -263,11 +265,13 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
       // The name in whose part of the run the call stands, if any.
       const std::size_t name = std::lower_bound(nameEnds.begin(), nameEnds.end(), call) - nameEnds.begin();
       if (call <= judged) {
-        const std::string console = call == 1 ? "file icons.slb cannot be found " + std::to_string(error) + "\r\n"
-                                    : kind == Call::MayWrite ? Report(error) + "000E:0001.\r\n"
-                                                             : "slide library icons.slb cannot be read\r\n";
+        const bool reported = kind == Call::LockExclusive || kind == Call::MayWrite || kind == Call::CreateReplacement;
+        const std::string console = call == probed ? "file icons.slb cannot be found " + std::to_string(error) + "\r\n"
+                                    : kind == Call::LockExclusive ? Report(error) + "000D:0001.\r\n"
+                                    : reported                    ? Report(error) + "000E:0001.\r\n"
+                                                                  : "slide library icons.slb cannot be read\r\n";
         EXPECT_EQ(got.Console(), console);
-        EXPECT_EQ(got.Status, call == 1 || kind == Call::MayWrite ? error : kErrorAccessDenied);
+        EXPECT_EQ(got.Status, call == probed || reported ? error : kErrorAccessDenied);
         EXPECT_EQ(library, older);
         EXPECT_EQ(got.OpenHandles, 0u);
         ++failedRuns;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,10 +66,11 @@ Bytes LinesDrawing() {
 }
 
 // The slide a lone run writes for the drawing, from an in-process run of the same core.
-Bytes LoneSlide(const Bytes& drawing) {
+Bytes LoneSlide(const Bytes& drawing, std::vector<std::string> options = {}) {
   MemoryPlatform memory;
   memory.AddFile("x.dwg", drawing);
-  EXPECT_EQ(RunConverter(memory, {"x.dwg"}), 0);
+  options.push_back("x.dwg");
+  EXPECT_EQ(RunConverter(memory, options), 0);
   return memory.Files["X.sld"].Bytes;
 }
 
@@ -423,10 +426,33 @@ TEST_F(ModesRunTest, FailedWritingLeavesNothingBehind) {
   EXPECT_EQ(Read("icons.slb"), older);
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg"}));
 
+  // The temporary file is made before any name is looked at: a folder that is missing, or that the run may not
+  // write, ends the run before anything is converted.
   const RunResult nowhere = Run({"--library", "nowhere/icons.slb", "house.dwg"});
-  EXPECT_EQ(nowhere.Out, std::string(kHouseTranscript) + "Runtime error 003 at 000E:0001.\r\n");
+  EXPECT_EQ(nowhere.Out, "Runtime error 003 at 000E:0001.\r\n");
   EXPECT_EQ(nowhere.Status, 3);
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg"}));
+  const bool root = geteuid() == 0;
+  if (!root || CanDropPrivileges()) {
+    OpenToEveryone();
+    ASSERT_EQ(mkdir(Path("shut").c_str(), 0755), 0);
+    fixtures::WriteBytes(Path("shut/icons.slb"), older);
+    ASSERT_EQ(chmod(Path("shut/icons.slb").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(Path("shut").c_str(), 0555), 0);  // nobody may write it, and root's run is nobody's
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--library", "shut/icons.slb", "house.dwg"},
+                                               {"--library", "shut/new.slb", "house.dwg"},
+                                               {"--remove", "shut/icons.slb", "big"}}) {
+      SCOPED_TRACE(arguments[1] + " " + arguments[0]);
+      const RunResult shut = Run(arguments, RunOptions{.Unprivileged = root});
+      EXPECT_EQ(shut.Out, "Runtime error 005 at 000E:0001.\r\n");
+      EXPECT_EQ(shut.Status, 5);
+      EXPECT_EQ(Read("shut/icons.slb"), older);
+      EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg", "shut/", "shut/icons.slb"}));
+    }
+    ASSERT_EQ(chmod(Path("shut").c_str(), 0755), 0);
+    fs::remove_all(Path("shut"));
+  }
 
   const RunResult done = Run({"--library", "new.slb", "house.dwg", "lines.dwg"});
   EXPECT_EQ(done.Status, 0);
@@ -434,24 +460,83 @@ TEST_F(ModesRunTest, FailedWritingLeavesNothingBehind) {
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg", "new.slb"}));
 }
 
-// A library may not grow past 2,147,483,647 bytes, the most its offsets can address: the run that would make it
-// larger fails before anything is written, and the library stays as it was. One that large is still listed.
+// Runs side by side on one library lose nothing: each takes the library's lock before judging it and holds it
+// until its own library is in place, so every run adds its slides to what the runs before it left. Eight runs at a
+// time of one drawing each, and two runs of a hundred drawings at once, leave all 200 slides.
+TEST_F(ModesRunTest, RunsSideBySideLoseNothing) {
+  fs::create_directories(Path("d"));
+  constexpr int kDrawings = 200;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::set<std::string> all;
+  for (int i = 1; i <= kDrawings; ++i) {
+    const std::string number = std::to_string(i);
+    std::string name = "d/h";
+    name.append(number).append(".dwg");
+    Write(name, SmallDrawing());
+    (i <= kDrawings / 2 ? first : second).push_back(name);
+    all.insert(std::string("H").append(number));
+  }
+  const Bytes slide = LoneSlide(SmallDrawing(), {"--all-releases"});
+  const auto join = [](const std::vector<std::string>& names) {
+    std::string line;
+    for (const std::string& name : names) line += " " + name;
+    return line;
+  };
+  const std::string program = std::string(DWG2SLD_PROGRAM) + " --all-releases --library ";
+  const std::string runs[] = {
+      "ls d/*.dwg | xargs -P8 -n1 " + program + "icons.slb",
+      "(" + program + "pair.slb" + join(first) + " & " + program + "pair.slb" + join(second) + "; wait)",
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run.substr(0, 40));
+    const std::string library = run.find("pair.slb") != std::string::npos ? "pair.slb" : "icons.slb";
+    for (int round = 0; round < 3; ++round) {
+      fs::remove(Path(library));
+      const std::string command = "cd '" + folder_.string() + "' && " + run + " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      std::string why;
+      const auto members = fixtures::ReadLibrary(Read(library), &why);
+      ASSERT_TRUE(members) << why;
+      std::set<std::string> names;
+      for (const fixtures::LibraryMember& member : *members) {
+        names.insert(member.Name);
+        EXPECT_EQ(member.Slide, slide) << member.Name;
+      }
+      EXPECT_EQ(members->size(), all.size());
+      EXPECT_EQ(names, all);
+      for (const std::string& name : Listing()) EXPECT_EQ(name.find(".dwg2sld-"), std::string::npos) << name;
+    }
+  }
+}
+
+// A library may not grow past 2,147,483,647 bytes, the most its offsets can address: a slide that would make it
+// larger is refused on a line of its own after its argument's text, status 5, and the run goes on; the library
+// stays as it was when nothing else was taken. One that large is still listed, and a slide that replaces its
+// largest entry counts instead of that entry's bytes.
 TEST_F(ModesRunTest, LibraryBeyondItsSizeLimit) {
   constexpr std::uintmax_t kLargest = 2147483647;
   Write("house.dwg", fixtures::ExampleHouse(false));
+  Write("big.sld", HouseSlide());
   Write("icons.slb", BuildLibrary({{"BIG", {0x5A}}}));
   const std::uintmax_t size = kLargest - HouseSlide().size() - 35;  // one byte too many with the house's entry
   std::error_code error;
   fs::resize_file(Path("icons.slb"), size, error);  // sparse where the file system allows
   if (error) GTEST_SKIP() << "a file of 2 GiB cannot be made here: " << error.message();
-  const RunResult run = Run({"--library", "icons.slb", "house.dwg"});
-  EXPECT_EQ(run.Out, std::string(kHouseTranscript) + "Runtime error 101 at 000E:0002.\r\n");
-  EXPECT_EQ(run.Status, 101);
+  const RunResult run = Run({"--library", "icons.slb", "house.dwg", "house.dwg"});
+  EXPECT_EQ(run.Out, std::string(kHouseTranscript) + "slide HOUSE does not fit library icons.slb\r\n" +
+                         "\r\nHOUSE.DWG\r\nslide HOUSE is given twice\r\n");
+  EXPECT_EQ(run.Status, 5);
   EXPECT_EQ(fs::file_size(Path("icons.slb")), size);
-  EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb"}));
+  EXPECT_EQ(Listing(), Sorted({"big.sld", "house.dwg", "icons.slb"}));
   const RunResult list = Run({"--list", "icons.slb"});
   EXPECT_EQ(list.Out, "BIG\t" + std::to_string(size - 104) + "\n");
   EXPECT_EQ(list.Status, 0);
+
+  const RunResult replaced = Run({"--library", "icons.slb", "big.sld"});
+  EXPECT_EQ(replaced.Out, "\r\nBIG.SLD\r\nslide\r\n\r\nlibrary icons.slb: 1 slide\r\n");
+  EXPECT_EQ(replaced.Status, 0);
+  EXPECT_EQ(Read("icons.slb"), BuildLibrary({{"BIG", HouseSlide()}}));
 }
 
 // --extract writes NAME.sld in the current folder as a lone run writes its slide, whatever stands there: a new file

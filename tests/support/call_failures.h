@@ -27,7 +27,9 @@ inline const char* CallName(MemoryPlatform::Call call) {
                                     "Allocate",
                                     "WriteDiagnostic",
                                     "MayWrite",
-                                    "CreateScratch"};
+                                    "CreateScratch",
+                                    "Flush",
+                                    "LockExclusive"};
   return kNames[static_cast<int>(call)];
 }
 
