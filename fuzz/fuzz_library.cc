@@ -100,6 +100,16 @@ bool WholeSlide(const Bytes& bytes) {
   return false;
 }
 
+// Whether two names of a library are one: a to z compared without case, every other byte as it is.
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
+  return true;
+}
+
 // The house example's slide as a lone run writes it.
 const Bytes& HouseSlide() {
   static const Bytes slide = [] {
@@ -146,11 +156,13 @@ void Update(const Bytes& input) {
     return;
   }
   Check(status == 0, "update failed", memory.Console);
-  const auto house = std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; });
+  // The first entry of the name, in any case of a to z, takes the new slide and the name as the run gives it.
+  const auto house =
+      std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return SameName(e.Name, "HOUSE"); });
   if (house == entries->end()) {
     entries->push_back(Entry{"HOUSE", HouseSlide()});
   } else {
-    house->Slide = HouseSlide();
+    *house = Entry{"HOUSE", HouseSlide()};
   }
   CheckWritten(memory, *entries);
 }
@@ -179,7 +191,7 @@ void Remove(const Bytes& input) {
   bool isLibrary = false;
   std::optional<std::vector<Entry>> entries = ReadLibrary(input, &isLibrary);
   const auto house =
-      entries ? std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; })
+      entries ? std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return SameName(e.Name, "HOUSE"); })
               : std::vector<Entry>::iterator{};
   if (!entries || house == entries->end()) {
     Check(status == 5 && memory.Files[kLibrary].Bytes == input, "nothing to remove, yet the library changed");
@@ -209,15 +221,6 @@ void TakeSlide(const Bytes& input) {
     // Any other file is a drawing: its slide (blank, for bytes that are no drawing) goes into the library, or none.
     Check(status == 0 || status == 100, "unexpected status", std::to_string(status));
   }
-}
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
-  return true;
 }
 
 // Every slide taken out to NAME.sld: the first of each name (a to z taken without case) written byte for byte, a
