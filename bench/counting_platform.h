@@ -39,6 +39,7 @@ class CountingPlatform final : public Platform {
   int Flush(FileHandle handle) override { return files_.Flush(handle); }
   int LockExclusive(const std::string& name, FileHandle* lock) override { return files_.LockExclusive(name, lock); }
   void Unlock(FileHandle lock) override { files_.Unlock(lock); }
+  [[noreturn]] void AbandonRun(int status) override { files_.AbandonRun(status); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return files_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override { return files_.SetFileTime(handle, time); }
   int WriteConsole(const char* text, std::size_t size) override { return files_.WriteConsole(text, size); }

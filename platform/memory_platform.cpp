@@ -209,6 +209,11 @@ int MemoryPlatform::CommitReplacement(FileHandle handle) {
   return kErrorNone;
 }
 
+void MemoryPlatform::AbandonRun(int status) {
+  DropReplacement();
+  throw RunAbandoned(status);
+}
+
 int MemoryPlatform::Flush(FileHandle handle) {
   if (const int error = Fail(Call::Flush)) return error;
   return Find(handle) == nullptr ? kErrorFileNotOpen : kErrorNone;

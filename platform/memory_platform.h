@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,13 @@ class MemoryPlatform final : public Platform {
   bool DiagnosticIsTerminal() override;
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
+  // Thrown by AbandonRun, where a process would end: a test catches it (it is a bad_alloc, which an allocation that
+  // fails may throw) and looks at the files and the console the run left.
+  struct RunAbandoned : std::bad_alloc {
+    explicit RunAbandoned(int status) : Status(status) {}
+    int Status;
+  };
+  [[noreturn]] void AbandonRun(int status) override;
   void* Allocate(std::size_t size) override;
   void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;

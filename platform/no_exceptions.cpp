@@ -1,6 +1,7 @@
 // The program's failures travel as error numbers, and it throws no exceptions. These replace the C++ runtime's
 // exception allocation, so that the runtime's emergency pool for exceptions, which it would allocate before
-// main, is left out of the program; should anything throw after all, the run ends at once. The same holds for
+// main, is left out of the program; should anything throw after all, the run ends at once (a container's failed
+// allocation, as every failed allocation, through the run's new handler). The same holds for
 // the standard library's throws that the program's containers name and for the runtime's terminate handler: with
 // them replaced, the exception classes, their strings and the demangler that the runtime's own would print with are
 // not linked.
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 extern "C" {
 
@@ -18,10 +20,21 @@ void __cxa_free_exception(void*) noexcept { std::abort(); }
 
 }  // extern "C"
 
+namespace {
+
+// A container that cannot get its memory (or asks for more than it could ever hold) ends the run as an allocation
+// that fails does, through the new handler the run installed; without one, at once.
+[[noreturn]] void OutOfMemory() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+  std::abort();
+}
+
+}  // namespace
+
 namespace std {
 
-void __throw_bad_alloc() { std::abort(); }
-void __throw_length_error(const char*) { std::abort(); }
+void __throw_bad_alloc() { OutOfMemory(); }
+void __throw_length_error(const char*) { OutOfMemory(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 

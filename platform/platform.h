@@ -125,6 +125,10 @@ class Platform {
   // written with Write, read with Seek and Read, and closed with Close.
   virtual int CreateScratch(const std::string& nearName, FileHandle* handle) = 0;
 
+  // Ends a run that cannot go on (its memory is exhausted) with status, after its report: a replacement in progress
+  // is thrown away first.
+  [[noreturn]] virtual void AbandonRun(int status) = 0;
+
   // Buffers of the conversion; nullptr when memory is exhausted. Allocate's bytes are not set.
   virtual void* Allocate(std::size_t size) = 0;
   // Allocate, with every byte 0. A system that hands out fresh pages zeroed serves a large block without writing

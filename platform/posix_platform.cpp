@@ -23,7 +23,8 @@ constexpr char kTemporaryPrefix[] = ".dwg2sld-";
 constexpr std::size_t kTemporarySuffixSize = 6;
 constexpr int kTemporaryTries = 100;      // names already taken before the create gives up with EEXIST
 constexpr mode_t kPermissionBits = 0777;  // what a replacing slide takes of the file it replaces
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a run from outside, and SIGABRT, by which the runtime ends it should anything go wrong.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 // The unfinished slide, for the signal handler: its folder's handle and its short name in fixed storage, since
 // the handler may not allocate. They are written only while the handled signals are blocked, and pendingSet
@@ -601,6 +602,11 @@ int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle
   if (fd < 0) return MapErrno(errno, nearName);
   *handle = fd;
   return kErrorNone;
+}
+
+void PosixPlatform::AbandonRun(int status) {
+  DropReplacement();
+  Exit(status);
 }
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }

@@ -42,6 +42,7 @@ class PosixPlatform final : public Platform {
   bool DiagnosticIsTerminal() override;
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
+  [[noreturn]] void AbandonRun(int status) override;
   void* Allocate(std::size_t size) override;
   void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;

@@ -61,6 +61,7 @@ class TranscriptTrace final : public Platform {
     return Note(), inner_.LockExclusive(name, lock);
   }
   void Unlock(FileHandle lock) override { inner_.Unlock(lock); }
+  [[noreturn]] void AbandonRun(int status) override { inner_.AbandonRun(status); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return Note(), inner_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override {
     return Note(), inner_.SetFileTime(handle, time);
