@@ -4,37 +4,37 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/console.h"
 #include "core/drawing_reader.h"
 #include "core/report_locations.h"
 
 namespace dwg2sld {
 
-Error DetectRelease(ConversionContext& context) {
+Error DetectRelease(Platform& platform, DrawingReader& drawing, bool allReleases, Transcript& transcript,
+                    std::uint8_t* releaseIndex) {
   // A drawing that only just holds the version string is not examined.
-  if (context.Drawing.Size <= kVersionStringSize) return kOk;
+  if (drawing.Size <= kVersionStringSize) return kOk;
   std::uint8_t version[kVersionStringSize];
-  DWG2SLD_TRY(ReadDrawing(context.System, context.Drawing, version, sizeof version, kReadVersionString));
+  DWG2SLD_TRY(ReadDrawing(platform, drawing, version, sizeof version, kReadVersionString));
   const std::string_view read(reinterpret_cast<const char*>(version), sizeof version);
   for (const Release& release : kReleases) {
     const auto& versions = release.VersionStrings;
     if (std::find(versions.begin(), versions.end(), read) == versions.end() ||
-        (release.AllReleasesOnly && !context.AllReleases))
+        (release.AllReleasesOnly && !allReleases))
       continue;
-    PrintText(context, release.Label);
-    context.ReleaseIndex = release.Index;
+    transcript.Print(release.Label);
+    *releaseIndex = release.Index;
     break;
   }
   return kOk;
 }
 
-void NameDxfRelease(ConversionContext& context, std::string_view version) {
+void NameDxfRelease(std::string_view version, Transcript& transcript, std::uint8_t* releaseIndex) {
   if (version.empty()) return;  // no release has an empty version string
   for (const Release& release : kReleases) {
     const auto& versions = release.VersionStrings;
     if (std::find(versions.begin(), versions.end(), version) == versions.end()) continue;
-    PrintText(context, release.Label);
-    context.ReleaseIndex = release.Index;
+    transcript.Print(release.Label);
+    *releaseIndex = release.Index;
     return;
   }
 }

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/conversion_context.h"
+#include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/releases.h"
+#include "core/transcript.h"
+#include "platform/platform.h"
 
 namespace dwg2sld {
 
@@ -14,13 +16,14 @@ namespace dwg2sld {
 // --all-releases the releases after them.
 bool HasPreviewDirectory(std::uint8_t releaseIndex, bool allReleases);
 
-// Reads the version string, prints the release label and sets ReleaseIndex (kReleases); leaves it alone when the
-// string names no release, or one that needs --all-releases without it.
-Error DetectRelease(ConversionContext& context);
+// Reads the version string of the opened drawing, prints the release label and sets *release (kReleases); leaves
+// it alone when the string names no release, or one that needs --all-releases without it.
+Error DetectRelease(Platform& platform, DrawingReader& drawing, bool allReleases, Transcript& transcript,
+                    std::uint8_t* release);
 
 // Names the release of a DXF file from the value of its header's $ACADVER: every release of the table counts (DXF
 // files are read with --all-releases only). Prints the label and sets ReleaseIndex, or leaves both alone when the
 // value names no release.
-void NameDxfRelease(ConversionContext& context, std::string_view version);
+void NameDxfRelease(std::string_view version, Transcript& transcript, std::uint8_t* release);
 
 }  // namespace dwg2sld

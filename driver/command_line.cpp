@@ -1,5 +1,6 @@
 // The command line: the options, the usage message, --help and --version; the run handed to its mode.
 #include <cstddef>
+#include <iterator>
 
 #include "core/console.h"
 #include "core/report_locations.h"
@@ -131,22 +132,9 @@ Request TakeArguments(ConversionContext& context, const std::vector<std::string>
   return Request::Run;
 }
 
-// The run of each mode.
-ModeRun RunOf(Mode mode) {
-  switch (mode) {
-    case Mode::Batch:
-      return RunBatch;
-    case Mode::Library:
-      return RunLibrary;
-    case Mode::Listing:
-      return RunListing;
-    case Mode::Removal:
-      return RunRemoval;
-    case Mode::Lone:
-      break;
-  }
-  return RunLone;
-}
+// The run of each mode, in the order of Mode's values.
+constexpr ModeRun kModeRuns[] = {RunLone, RunBatch, RunLibrary, RunListing, RunRemoval};
+static_assert(std::size(kModeRuns) == static_cast<std::size_t>(kLastMode) + 1, "one run for every mode");
 
 }  // namespace
 
@@ -159,7 +147,7 @@ int RunConverter(Platform& platform, const std::vector<std::string>& arguments) 
   if (request == Request::Usage) return kUsageStatus;
   if (request == Request::Done) return WriteRunText(context, 0);
   context.AllReleases = line.AllReleases;
-  return RunOf(line.RunMode)(context, line);
+  return kModeRuns[static_cast<std::size_t>(line.RunMode)](context, line);
 }
 
 }  // namespace dwg2sld

@@ -10,50 +10,44 @@
 namespace dwg2sld {
 namespace {
 
-// Opens and judges the library named on the line before any other argument is looked at; *ended is set, with its
-// message kept and *status, when the run ends here. A library that may not be written is the one fatal failure.
-Error JudgeLibrary(ConversionContext& context, const CommandLine& line, bool writing, bool mustExist,
-                   LibraryFile* library, bool* ended, int* status) {
-  LibraryFault fault = LibraryFault::None;
-  DWG2SLD_TRY(OpenLibrary(context.System, line.Library, writing, mustExist, library, &fault));
-  *ended = fault != LibraryFault::None;
-  const std::string& name = line.Library;
-  std::string text;
-  ArgumentEnd end{Outcome::Refused, Error{kErrorAccessDenied, {}}};
+// The message of a library that cannot be taken, and how the run ends with it.
+ArgumentEnd JudgementEnd(const std::string& name, const LibraryFile& library, LibraryFault fault, std::string* text) {
+  const ArgumentEnd refused{Outcome::Refused, Error{kErrorAccessDenied, {}}};
   switch (fault) {
-    case LibraryFault::None:
-      return kOk;
     case LibraryFault::NotFound:
-      end = ArgumentEnd{Outcome::NotFound, Error{library->Probe.Error, {}}};
-      text = NotFoundText(name, library->Probe.Error);
-      break;
+      *text = NotFoundText(name, library.Probe.Error);
+      return ArgumentEnd{Outcome::NotFound, Error{library.Probe.Error, {}}};
     case LibraryFault::NotALibrary:
-      text = "file " + name + " is not a slide library" + std::string(kLineEnd);
-      break;
+      *text = "file " + name + " is not a slide library" + std::string(kLineEnd);
+      return refused;
     case LibraryFault::Unreadable:
-      text = "slide library " + name + " cannot be read" + std::string(kLineEnd);
-      break;
+      *text = "slide library " + name + " cannot be read" + std::string(kLineEnd);
+      return refused;
     case LibraryFault::Damaged:
-      text = "slide library " + name + " is damaged" + std::string(kLineEnd);
+      *text = "slide library " + name + " is damaged" + std::string(kLineEnd);
+      return refused;
+    case LibraryFault::None:
       break;
   }
-  StartConsoleText(context, text, kPrintLibraryMessage);
-  *status = ExitStatus(end, line.RunMode);
-  return kOk;
+  return ArgumentEnd{};
 }
 
-// The library judged as JudgeLibrary does; false, with *status the run's exit status, when the run ends there:
-// after a fatal failure's report, or with the library closed (its close changes nothing) and its message written.
+// Opens and judges the library named on the line before any other argument is looked at; false, with *status the
+// run's exit status, when the run ends there: after the report of a library that may not be written (the one fatal
+// failure), or with the library closed (its close changes nothing) and its message written.
 bool TakeLibrary(ConversionContext& context, const CommandLine& line, bool writing, bool mustExist,
                  LibraryFile* library, int* status) {
-  bool ended = false;
-  if (const Error failure = JudgeLibrary(context, line, writing, mustExist, library, &ended, status)) {
+  LibraryFault fault = LibraryFault::None;
+  if (const Error failure = OpenLibrary(context.System, line.Library, writing, mustExist, library, &fault)) {
     *status = RuntimeErrorReport(context, failure);
     return false;
   }
-  if (!ended) return true;
+  if (fault == LibraryFault::None) return true;
+  std::string text;
+  const ArgumentEnd end = JudgementEnd(line.Library, *library, fault, &text);
+  StartConsoleText(context, text, kPrintLibraryMessage);
   static_cast<void>(CloseLibrary(context.System, *library));
-  *status = WriteRunText(context, *status);
+  *status = WriteRunText(context, ExitStatus(end, line.RunMode));
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/report_locations.h"
+#include "core/transcript.h"
 #include "drawing/drawing_mark.h"
 #include "drawing/release.h"
 #include "driver/producers.h"
@@ -76,19 +77,18 @@ Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, const c
     return kOk;
   }
   if (slide.IsWritable) return kOk;
-  FileHandle file = kNoFile;
-  DWG2SLD_TRY(
-      CheckedOperation(context.System.OpenRead(context.SlideName, &file, /*readAhead=*/false), kOpenOlderSlide));
-  static_cast<void>(context.System.MakeReplaceable(file));  // a failure leaves the slide as it was
-  DWG2SLD_TRY(CheckedOperation(context.System.Close(file), kCloseOlderSlide));
-  return kOk;
+  OwnedFile file(context.System);
+  DWG2SLD_TRY(CheckedOperation(file.OpenRead(context.SlideName, /*readAhead=*/false), kOpenOlderSlide));
+  static_cast<void>(context.System.MakeReplaceable(file.Handle()));  // a failure leaves the slide as it was
+  return CheckedOperation(file.Close(), kCloseOlderSlide);
 }
 
 // The drawing's own sequence: opened, its release, its kind's producer writing into slide, the stamp where the
 // slide is a file not stamped yet, closed.
 Error ConvertDrawing(ConversionContext& context, SlideSink& slide, bool toFile) {
   DWG2SLD_TRY(OpenDrawing(context.System, context.Drawing, context.DrawingName, kOpenDrawing, kSizeDrawing));
-  DWG2SLD_TRY(DetectRelease(context));
+  Transcript transcript(context.ConsoleText);
+  DWG2SLD_TRY(DetectRelease(context.System, context.Drawing, context.AllReleases, transcript, &context.ReleaseIndex));
   DrawingKind kind = DrawingKind::DwgPreview;
   DWG2SLD_TRY(KindOfDrawing(context, &kind));
   DWG2SLD_TRY(ProducerOf(kind)(context, slide));
@@ -120,15 +120,14 @@ Error IntoSlideFile(ConversionContext& context, const std::string& name, const P
 // or a slide file from a drawing. What cannot be read is taken for a drawing, whose own reading then tells. The
 // number of bytes read.
 std::size_t ReadArgumentStart(Platform& system, const std::string& argument, std::uint8_t* start, std::size_t size) {
-  FileHandle file = kNoFile;
-  if (system.OpenRead(argument, &file, /*readAhead=*/false) != kErrorNone) return 0;
+  OwnedFile file(system);  // only read from: its close is not checked
+  if (file.OpenRead(argument, /*readAhead=*/false) != kErrorNone) return 0;
   std::int64_t length = 0;
   std::size_t got = 0;
-  if (system.Size(file, &length) == kErrorNone) {
+  if (system.Size(file.Handle(), &length) == kErrorNone) {
     const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, static_cast<std::int64_t>(size)));
-    if (system.Read(file, start, wanted) == kErrorNone) got = wanted;
+    if (system.Read(file.Handle(), start, wanted) == kErrorNone) got = wanted;
   }
-  static_cast<void>(system.Close(file));  // only read from
   return got;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/conversion_buffer.h"
 #include "core/report_locations.h"
+#include "core/transcript.h"
 #include "drawing/drawing_mark.h"
 #include "drawing/dxf_reader.h"
 #include "drawing/preview_directory.h"
@@ -31,11 +32,10 @@ Error ConvertPreview(ConversionContext& context, SlideSink& slide, const Preview
   *outcome = picture.Verdict;
   if (picture.Verdict != PreviewOutcome::Converted) return kOk;
 
-  if (picture.SlideBeforeDecoding) DWG2SLD_TRY(BeginSlide(slide, frame.PaddedWidth, frame.PaddedHeight));
-  DWG2SLD_TRY(DecodePicture(context, reader, &picture));
+  SlideBeginning start(slide);
+  DWG2SLD_TRY(DecodePicture(context, reader, &picture, start));
   *outcome = picture.Verdict;
   if (picture.Verdict != PreviewOutcome::Converted) return kOk;
-  if (!picture.SlideBeforeDecoding) DWG2SLD_TRY(BeginSlide(slide, frame.PaddedWidth, frame.PaddedHeight));
 
   SlideVectorSink vectors(context, slide);
   const CanvasView canvas{picture.Canvas, picture.Width, picture.Height, static_cast<std::int32_t>(frame.OffsetX),
@@ -81,7 +81,10 @@ Error ProduceDxfPreview(ConversionContext& context, SlideSink& slide) {
   ConversionBuffer preview(context.System);
   DxfContents contents;
   DWG2SLD_TRY(ReadDxf(context.System, context.Drawing, preview, &contents));
-  if (contents.HasVersion) NameDxfRelease(context, contents.Version);
+  if (contents.HasVersion) {
+    Transcript transcript(context.ConsoleText);
+    NameDxfRelease(contents.Version, transcript, &context.ReleaseIndex);
+  }
   PreviewOutcome outcome = PreviewOutcome::Blank;
   if (contents.HasPreview) {
     const PreviewSource source{0, contents.PreviewSize, contents.Preview};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/error_numbers.h"
 
@@ -139,6 +140,44 @@ class Platform {
     return block;
   }
   virtual void Release(void* block) = 0;
+};
+
+// A file open for reading that closes itself at the end of its life, unchecked; Close closes it checked. Moves only.
+class OwnedFile {
+ public:
+  explicit OwnedFile(Platform& platform) : platform_(&platform) {}
+  OwnedFile(OwnedFile&& other) noexcept : platform_(other.platform_), handle_(std::exchange(other.handle_, kNoFile)) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      Drop();
+      platform_ = other.platform_;
+      handle_ = std::exchange(other.handle_, kNoFile);
+    }
+    return *this;
+  }
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() { Drop(); }
+
+  // Opens name as Platform::OpenRead does (a file held before is closed first); the open's error number.
+  int OpenRead(const std::string& name, bool readAhead) {
+    Drop();
+    return platform_->OpenRead(name, &handle_, readAhead);
+  }
+  FileHandle Handle() const { return handle_; }
+  // Closes the file: the close's error number (none when it was not open).
+  int Close() {
+    const FileHandle handle = std::exchange(handle_, kNoFile);
+    return handle == kNoFile ? kErrorNone : platform_->Close(handle);
+  }
+
+ private:
+  void Drop() {
+    if (handle_ != kNoFile) static_cast<void>(platform_->Close(std::exchange(handle_, kNoFile)));
+  }
+
+  Platform* platform_;
+  FileHandle handle_ = kNoFile;
 };
 
 }  // namespace dwg2sld

@@ -19,12 +19,12 @@ Frame FrameToFourByThree(std::int32_t width, std::int32_t height) {
   return frame;
 }
 
-void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height) {
+void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height) {
   std::string sizeLine;
   AppendNumber(sizeLine, width);
   sizeLine += 'x';
   AppendNumber(sizeLine, height);
-  PrintText(context, sizeLine.append(kLineEnd));
+  transcript.Print(sizeLine.append(kLineEnd));
 }
 
 Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, BitmapPreview* bitmap) {
@@ -35,7 +35,8 @@ Error ReadBitmapHeader(ConversionContext& context, PreviewReader& reader, Bitmap
   DWG2SLD_TRY(reader.Read(header + kWidthField, kPlanesField - kWidthField, kReadWidthAndHeight));
   bitmap->Width = LoadLe32(header + kWidthField);
   bitmap->Height = LoadLe32(header + kHeightField);
-  PrintSizeLine(context, bitmap->Width, bitmap->Height);
+  Transcript transcript(context.ConsoleText);
+  PrintSizeLine(transcript, bitmap->Width, bitmap->Height);
   DWG2SLD_TRY(reader.Read(header + kPlanesField, kBitmapHeaderRead - kPlanesField, kReadHeaderRest));
   bitmap->BitCount = LoadLe16(header + kBitCountField);
   bitmap->Compression = LoadLe32U(header + kCompressionField);

@@ -9,6 +9,8 @@
 #include "core/drawing_reader.h"
 #include "core/error.h"
 #include "core/preview_source.h"
+#include "core/transcript.h"
+#include "preview/picture_limits.h"
 
 namespace dwg2sld {
 
@@ -25,9 +27,6 @@ inline constexpr std::size_t kBitmapHeaderRead = 36;  // the header bytes read, 
 inline constexpr std::int32_t kCoreHeaderSize = 12;  // the old header with 16-bit fields, declined
 inline constexpr std::uint16_t kSupportedBitCount = 8;
 inline constexpr std::int64_t kMaxBufferSize = 65535;  // pixel data and canvas
-// With --all-releases: the largest preview the CAD program writes (2560 x 2560), and its data.
-inline constexpr std::int64_t kMaxPicturePixels = 6553600;
-inline constexpr std::int64_t kMaxPictureDataSize = 33554432;
 
 inline constexpr int kPaletteEntries = 256;       // an 8-bit index's values, in a bitmap's palette or a PNG's
 inline constexpr std::int64_t kRowAlignment = 4;  // a bitmap's stored rows are padded to 32 bits
@@ -77,7 +76,7 @@ struct Frame {
 Frame FrameToFourByThree(std::int32_t width, std::int32_t height);
 
 // Completes the release label's line with the picture's width, "x", its height and a line end.
-void PrintSizeLine(ConversionContext& context, std::int32_t width, std::int32_t height);
+void PrintSizeLine(Transcript& transcript, std::int32_t width, std::int32_t height);
 
 // Reads the bitmap header at the preview's start, printing the size line once width and height are known, and
 // sets the header values and PixelDataLength.

@@ -6,6 +6,7 @@
 #include "preview/decode_pixels.h"
 #include "preview/decode_truecolor.h"
 #include "preview/palette.h"
+#include "preview/picture_limits.h"
 #include "preview/png_preview.h"
 
 namespace dwg2sld {
@@ -24,7 +25,6 @@ Error OpenBitmap(ConversionContext& context, PreviewReader& reader, Picture* pic
   DWG2SLD_TRY(ReadBitmapHeader(context, reader, &bitmap));
   SetFrame(picture, bitmap.Width, bitmap.Height);
   picture->Truecolor = context.AllReleases && IsTruecolor(bitmap);
-  picture->SlideBeforeDecoding = true;
   if (bitmap.BitCount != kSupportedBitCount && !picture->Truecolor) {
     picture->Verdict = context.AllReleases ? PreviewOutcome::Blank : PreviewOutcome::NoSlide;
     return kOk;
@@ -93,13 +93,13 @@ Error DecodeBitmap(ConversionContext& context, PreviewReader& reader, Picture* p
 // A PNG of a size that is not read, and one that does not start as a PNG picture, get the blank slide without a
 // size line.
 Error OpenPng(ConversionContext& context, PreviewReader& reader, Picture* picture) {
-  picture->SlideBeforeDecoding = false;
   picture->Verdict = PreviewOutcome::Blank;
   if (!PngEntryFits(reader.Source().Size)) return kOk;
   DWG2SLD_TRY(LoadPngEntry(reader, picture->Entry, &picture->PngData));
   const auto size = static_cast<std::size_t>(reader.Source().Size);
   if (!ReadPngHeader(picture->PngData, size, &picture->Png)) return kOk;
-  PrintSizeLine(context, picture->Png.Width, picture->Png.Height);
+  Transcript transcript(context.ConsoleText);
+  PrintSizeLine(transcript, picture->Png.Width, picture->Png.Height);
   SetFrame(picture, picture->Png.Width, picture->Png.Height);
   if (std::int64_t{picture->Width} * picture->Height <= kMaxPicturePixels) picture->Verdict = PreviewOutcome::Converted;
   return kOk;
@@ -129,9 +129,15 @@ Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureForm
   return format == PictureFormat::Bitmap ? OpenBitmap(context, reader, picture) : OpenPng(context, reader, picture);
 }
 
-Error DecodePicture(ConversionContext& context, PreviewReader& reader, Picture* picture) {
-  return picture->Format == PictureFormat::Bitmap ? DecodeBitmap(context, reader, picture)
-                                                  : DecodePng(context, reader, picture);
+Error DecodePicture(ConversionContext& context, PreviewReader& reader, Picture* picture, SlideStart& start) {
+  const Frame& frame = picture->PictureFrame;
+  if (picture->Format == PictureFormat::Bitmap) {
+    DWG2SLD_TRY(start.Begin(frame.PaddedWidth, frame.PaddedHeight));
+    return DecodeBitmap(context, reader, picture);
+  }
+  DWG2SLD_TRY(DecodePng(context, reader, picture));
+  if (picture->Verdict != PreviewOutcome::Converted) return kOk;
+  return start.Begin(frame.PaddedWidth, frame.PaddedHeight);
 }
 
 }  // namespace dwg2sld

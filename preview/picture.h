@@ -7,6 +7,7 @@
 #include "core/conversion_context.h"
 #include "core/error.h"
 #include "core/preview_source.h"
+#include "core/slide_start.h"
 #include "preview/bitmap_header.h"
 #include "preview/pixel_data.h"
 #include "preview/png_picture.h"
@@ -29,9 +30,6 @@ class Picture {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   Frame PictureFrame{0, 0, 0, 0};
-  // A bitmap's slide is begun before its palette and pixels are read, a PNG's once the whole picture is decoded
-  // (a PNG that breaks a rule of the format gets the blank slide, so its slide cannot be begun earlier).
-  bool SlideBeforeDecoding = true;
 
   // After DecodePicture: Width x Height colour numbers, row 1 first (0: nothing drawn). Its memory is the
   // picture's.
@@ -51,10 +49,13 @@ class Picture {
 PictureFormat PictureFormatOf(const std::uint8_t* data, std::size_t size);
 
 // Reads the picture's header from the source, prints the size line, frames the picture and judges it by the
-// limits of the run's mode: sets every field up to SlideBeforeDecoding.
+// limits of the run's mode: sets every field up to the canvas.
 Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, Picture* picture);
 
-// Decodes an opened picture onto its canvas. Sets Verdict to Blank for a PNG that breaks a rule of the format.
-Error DecodePicture(ConversionContext& context, PreviewReader& reader, Picture* picture);
+// Decodes an opened picture onto its canvas and begins its slide through start, at the moment its format allows: a
+// bitmap's before its palette and pixels are read, a PNG's once the whole picture is decoded (a PNG that breaks a
+// rule of the format gets the blank slide, so its slide cannot be begun earlier; Verdict is then Blank and no
+// slide is begun). The slide is of the picture's frame.
+Error DecodePicture(ConversionContext& context, PreviewReader& reader, Picture* picture, SlideStart& start);
 
 }  // namespace dwg2sld

@@ -84,26 +84,27 @@ struct PngChunkList {
 };
 
 // Walks the chunks from IHDR to IEND: each inside the entry with a right CRC, only the critical chunks we know, in
-// the order the format gives, PLTE and tRNS of the sizes and values the picture allows. False on the first fault.
-bool WalkChunks(const std::uint8_t* data, std::size_t size, const PngHeader& header, PngChunkList* list) {
+// the order the format gives, PLTE and tRNS of the sizes and values the picture allows. The first fault.
+PngFault WalkChunks(const std::uint8_t* data, std::size_t size, const PngHeader& header, PngChunkList* list) {
   const bool gray = header.ColorType == kGray || header.ColorType == kGrayAlpha;
   const bool alpha = header.ColorType == kGrayAlpha || header.ColorType == kRgba;
   const std::uint32_t sampleLimit = 1u << header.BitDepth;
   bool idatSeen = false, idatEnded = false, plteSeen = false, trnsSeen = false;
   for (std::size_t at = sizeof kSignature;;) {
-    if (size - at < kChunkHeadSize + kChunkCrcSize) return false;
+    if (size - at < kChunkHeadSize + kChunkCrcSize) return PngFault::ChunkPastEntry;
     const std::uint32_t length = LoadBe32U(data + at);
     const std::uint8_t* type = data + at + 4;
     const std::uint32_t name = LoadBe32U(type);
     const std::uint8_t* body = type + 4;
-    if (length > kMaxUint31 || length > size - at - kChunkHeadSize - kChunkCrcSize) return false;
-    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != LoadBe32U(body + length)) return false;
-    if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) return false;
+    if (length > kMaxUint31 || length > size - at - kChunkHeadSize - kChunkCrcSize) return PngFault::ChunkPastEntry;
+    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != LoadBe32U(body + length)) return PngFault::ChunkCrc;
+    if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3]))
+      return PngFault::ChunkName;
     const bool first = at == sizeof kSignature;
     at += kChunkHeadSize + length + kChunkCrcSize;
-    if (first != (name == kIhdr)) return false;  // IHDR first, and only there
+    if (first != (name == kIhdr)) return PngFault::IhdrPlace;  // IHDR first, and only there
     if (name == kIdat) {
-      if (idatEnded) return false;  // the IDAT chunks stand together
+      if (idatEnded) return PngFault::IdatApart;  // the IDAT chunks stand together
       if (!idatSeen) list->FirstImageData = at - kChunkHeadSize - length - kChunkCrcSize;
       idatSeen = true;
       continue;
@@ -113,32 +114,34 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, const PngHeader& hea
       case kIhdr:
         break;
       case kPlte:
-        if (plteSeen || trnsSeen || idatSeen || gray) return false;
+        if (plteSeen || trnsSeen || idatSeen || gray) return PngFault::PltePlace;
         if (length == 0 || length % kRgbSize != 0 || length / kRgbSize > static_cast<std::uint32_t>(kPaletteEntries))
-          return false;
-        if (header.ColorType == kPalette && length / kRgbSize > sampleLimit) return false;
+          return PngFault::PlteSize;
+        if (header.ColorType == kPalette && length / kRgbSize > sampleLimit) return PngFault::PlteSize;
         plteSeen = true;
         list->Palette = body;
         list->PaletteEntries = length / kRgbSize;
         break;
       case kTrns:
-        if (trnsSeen || idatSeen || alpha) return false;
+        if (trnsSeen || idatSeen || alpha) return PngFault::TrnsPlace;
         if (header.ColorType == kPalette) {
-          if (!plteSeen || length == 0 || length > list->PaletteEntries) return false;
+          if (!plteSeen) return PngFault::TrnsPlace;
+          if (length == 0 || length > list->PaletteEntries) return PngFault::TrnsSize;
         } else {
           // One 2-byte sample for gray, three for RGB, each within the depth.
-          if (length != 2u * static_cast<std::uint32_t>(Channels(header.ColorType))) return false;
+          if (length != 2u * static_cast<std::uint32_t>(Channels(header.ColorType))) return PngFault::TrnsSize;
           for (std::uint32_t k = 0; k < length; k += 2)
-            if (LoadBe16(body + k) >= sampleLimit) return false;
+            if (LoadBe16(body + k) >= sampleLimit) return PngFault::TrnsSize;
         }
         trnsSeen = true;
         list->Transparency = body;
         list->TransparencyLength = length;
         break;
       case kIend:
-        return idatSeen && length == 0 && (header.ColorType != kPalette || plteSeen);
+        if (!idatSeen || (header.ColorType == kPalette && !plteSeen)) return PngFault::IendEarly;
+        return length == 0 ? PngFault::None : PngFault::IendLength;
       default:
-        if ((type[0] & kAncillaryBit) == 0) return false;  // a critical chunk we do not know
+        if ((type[0] & kAncillaryBit) == 0) return PngFault::UnknownCritical;  // a critical chunk we do not know
         break;
     }
   }
@@ -483,8 +486,9 @@ void StoreRow(PngRun* run, const std::uint8_t* row, std::uint32_t y, std::uint32
 }
 
 // Takes every filtered row from the stream, (pass by pass when interlaced), undoes its filter and puts its pixels
-// in place; then the stream must end. False when a row cannot be had or its filter type is not the format's.
-bool ReadRows(PngRun* run, ImageStream* image) {
+// in place; then the stream must end. Stream when a row cannot be had or the stream does not end there, FilterType
+// when a row's filter type is not the format's.
+PngFault ReadRows(PngRun* run, ImageStream* image) {
   const PngHeader& header = *run->Header;
   const auto width = static_cast<std::uint32_t>(header.Width);
   const auto height = static_cast<std::uint32_t>(header.Height);
@@ -504,13 +508,14 @@ bool ReadRows(PngRun* run, ImageStream* image) {
       // The row above, unfiltered, lies just before this one's filter type.
       const bool first = y == y0;
       std::uint8_t* filtered = TakeBytes(image, 1 + size, first ? 0 : 1 + size);
-      if (filtered == nullptr || !Unfilter(filtered[0], filtered + 1, first ? nullptr : filtered - size, size, bpp))
-        return false;
+      if (filtered == nullptr) return PngFault::Stream;
+      if (!Unfilter(filtered[0], filtered + 1, first ? nullptr : filtered - size, size, bpp))
+        return PngFault::FilterType;
       StoreRow(run, filtered + 1, y, x0, dx, count);
     }
   }
   FinishStream(image, image->Window, image->Capacity);
-  return image->State == StreamState::Whole;
+  return image->State == StreamState::Whole ? PngFault::None : PngFault::Stream;
 }
 
 // The canvas of palette indices to colour numbers by the background rule: the colour most pixels hold is not drawn,
@@ -546,12 +551,12 @@ bool StartsAsPng(const std::uint8_t* data, std::size_t size) {
   return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header) {
-  if (size < kHeaderSize || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
+PngFault CheckPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header) {
+  if (size < kHeaderSize || std::memcmp(data, kSignature, sizeof kSignature) != 0) return PngFault::NoSignature;
   const std::uint8_t* chunk = data + sizeof kSignature;
-  if (LoadBe32U(chunk) != kIhdrLength || LoadBe32U(chunk + 4) != kIhdr) return false;
+  if (LoadBe32U(chunk) != kIhdrLength || LoadBe32U(chunk + 4) != kIhdr) return PngFault::NotIhdr;
   const std::uint8_t* fields = chunk + kChunkHeadSize;
-  if (libdeflate_crc32(0, chunk + 4, 4 + kIhdrLength) != LoadBe32U(fields + kIhdrLength)) return false;
+  if (libdeflate_crc32(0, chunk + 4, 4 + kIhdrLength) != LoadBe32U(fields + kIhdrLength)) return PngFault::HeaderCrc;
   const std::uint32_t width = LoadBe32U(fields);
   const std::uint32_t height = LoadBe32U(fields + 4);
   const std::uint8_t depth = fields[8];
@@ -559,22 +564,32 @@ bool ReadPngHeader(const std::uint8_t* data, std::size_t size, PngHeader* header
   const std::uint8_t compression = fields[10];  // 0: deflate, the only method
   const std::uint8_t filter = fields[11];       // 0: the five adaptive filters, the only method
   const std::uint8_t interlace = fields[12];    // 0: none, 1: Adam7
-  if (width < 1 || width > kMaxUint31 || height < 1 || height > kMaxUint31) return false;
-  if (!ValidDepth(colorType, depth) || compression != 0 || filter != 0 || interlace > 1) return false;
+  if (width < 1 || width > kMaxUint31 || height < 1 || height > kMaxUint31) return PngFault::Sides;
+  if (!ValidDepth(colorType, depth)) return PngFault::Depth;
+  if (compression != 0) return PngFault::Compression;
+  if (filter != 0) return PngFault::FilterMethod;
+  if (interlace > 1) return PngFault::Interlace;
   header->Width = static_cast<std::int32_t>(width);
   header->Height = static_cast<std::int32_t>(height);
   header->BitDepth = depth;
   header->ColorType = colorType;
   header->Interlace = interlace;
-  return true;
+  return PngFault::None;
 }
 
 Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t size, const PngHeader& header,
-                       std::uint8_t* canvas, Location where, PreviewOutcome* outcome) {
+                       std::uint8_t* canvas, Location where, PreviewOutcome* outcome, PngFault* fault) {
   *outcome = PreviewOutcome::Blank;
+  PngFault found = PngFault::None;
+  if (fault == nullptr) fault = &found;
+  *fault = PngFault::None;
   const Error exhausted = CheckedOperation(kErrorOutOfMemory, where);
   PngChunkList chunks;
-  if (!HeaderOfBytes(data, size, header) || !WalkChunks(data, size, header, &chunks)) return kOk;
+  if (!HeaderOfBytes(data, size, header)) {
+    *fault = PngFault::HeaderMismatch;
+    return kOk;
+  }
+  if ((*fault = WalkChunks(data, size, header, &chunks)) != PngFault::None) return kOk;
 
   PngRun run;
   run.Header = &header;
@@ -587,6 +602,7 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
   }
   ImageStream image;
   bool read = false;
+  *fault = PngFault::Stream;
   if (StartStream(platform, data, chunks, FilteredSize(header), &image)) {
     // The window holds the row taken last, the row being taken and one inflate step.
     const auto rowBytes = static_cast<std::size_t>(RowBytes(static_cast<std::uint32_t>(header.Width), header));
@@ -595,7 +611,8 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
     if (image.Window != nullptr && header.ColorType != kPalette)
       run.Pixels = static_cast<std::uint32_t*>(platform.Allocate(pixels * sizeof(std::uint32_t)));
     if (image.Window != nullptr && (header.ColorType == kPalette || run.Pixels != nullptr)) {
-      read = ReadRows(&run, &image);
+      *fault = ReadRows(&run, &image);
+      read = *fault == PngFault::None;
     } else {
       // Without room for the picture, the stream is still judged whole or faulty: a faulty one is no conversion
       // whatever the memory.
@@ -606,6 +623,8 @@ Error DecodePngPicture(Platform& platform, const std::uint8_t* data, std::size_t
     inflateEnd(&image.Stream);
   }
   Error failure = image.State == StreamState::OutOfMemory ? exhausted : kOk;
+  if (failure) *fault = PngFault::None;  // no rule broken: the memory ran out
+  if (read && run.BadIndex) *fault = PngFault::IndexBeyondPalette;
   if (!failure && read && !run.BadIndex) {
     if (run.Pixels != nullptr) failure = MapTrueColors(platform, run.Pixels, pixels, canvas, where);
     if (header.ColorType == kPalette) MapPaletteIndices(chunks, run.Counts, canvas, pixels);

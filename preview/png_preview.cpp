@@ -2,7 +2,7 @@
 #include "preview/png_preview.h"
 
 #include "core/report_locations.h"
-#include "preview/bitmap_header.h"
+#include "preview/picture_limits.h"
 
 namespace dwg2sld {
 

@@ -30,7 +30,9 @@ Error CollectSlideFile(Platform& platform, FileHandle file, SlideCollector& coll
                        LibraryMember* member) {
   std::int64_t size = 0;
   DWG2SLD_TRY(CheckedOperation(platform.Size(file, &size), kOpenTakenSlide));
-  DWG2SLD_TRY(CheckSlideFile(platform, file, size, kCheckTakenSlide, whole));
+  SlideFault fault = SlideFault::None;
+  DWG2SLD_TRY(CheckSlideFile(platform, file, size, kCheckTakenSlide, &fault));
+  *whole = fault == SlideFault::None;
   if (!*whole) return kOk;
   ConversionBuffer block(platform);
   std::uint8_t* const bytes = block.Allocate(kCopyBlock);
@@ -107,7 +109,7 @@ Error OpenLibrary(Platform& platform, const std::string& name, bool writing, boo
     return kOk;
   }
   std::int64_t size = 0;
-  LibraryVerdict verdict = LibraryVerdict::Damaged;
+  LibraryVerdict verdict = LibraryVerdict::NotALibrary;
   if (platform.Size(library->File, &size) != kErrorNone ||
       ReadLibraryDirectory(platform, library->File, size, kReadLibraryDirectory, &library->Entries, &verdict)) {
     *fault = LibraryFault::Unreadable;
@@ -181,13 +183,10 @@ Error WriteLibrary(Platform& platform, LibraryFile& library, const SlideCollecto
 }
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,
                     LibraryMember* member) {
-  FileHandle file = kNoFile;
-  DWG2SLD_TRY(CheckedOperation(platform.OpenRead(name, &file, /*readAhead=*/false), kOpenTakenSlide));
-  if (const Error failure = CollectSlideFile(platform, file, collector, whole, member)) {
-    static_cast<void>(platform.Close(file));
-    return failure;
-  }
-  return CheckedOperation(platform.Close(file), kCloseTakenSlide);
+  OwnedFile file(platform);
+  DWG2SLD_TRY(CheckedOperation(file.OpenRead(name, /*readAhead=*/false), kOpenTakenSlide));
+  DWG2SLD_TRY(CollectSlideFile(platform, file.Handle(), collector, whole, member));
+  return CheckedOperation(file.Close(), kCloseTakenSlide);
 }
 
 }  // namespace dwg2sld

@@ -109,23 +109,24 @@ Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t siz
   if (!std::equal(kLibraryHeader, kLibraryHeader + kLibraryIdSize, window.At(0))) return kOk;
 
   std::vector<LibraryEntry> found;
-  const auto damaged = [verdict] {
-    *verdict = LibraryVerdict::Damaged;
+  const auto damaged = [verdict](LibraryVerdict damage) {
+    *verdict = damage;
     return kOk;
   };
   for (std::int64_t entry = kDirectoryStart;; entry += kEntrySize) {
-    if (size < entry || size - entry < kEntrySize) return damaged();  // the entry runs past the end
+    if (size < entry || size - entry < kEntrySize)
+      return damaged(LibraryVerdict::EntryPastEnd);  // the entry runs past the end
     DWG2SLD_TRY(window.Hold(entry, kEntrySize));
     const std::uint8_t* bytes = window.At(entry);
     if (bytes[0] == 0) break;  // the terminator, judged by its name's first byte alone
     const std::uint8_t* nul = std::find(bytes, bytes + kLibraryNameSize, 0);
-    if (nul == bytes + kLibraryNameSize) return damaged();
+    if (nul == bytes + kLibraryNameSize) return damaged(LibraryVerdict::NameWithoutNul);
     const std::int64_t start = LoadLe32U(bytes + kEntryOffsetField);
     // The terminator follows this entry at the earliest, and the first slide follows the terminator.
     const std::int64_t first = found.empty() ? start : found.front().Start;
-    if (first < entry + 2 * kEntrySize) return damaged();
-    if (!found.empty() && start <= found.back().Start) return damaged();
-    if (start >= size) return damaged();
+    if (first < entry + 2 * kEntrySize) return damaged(LibraryVerdict::FirstSlideTooEarly);
+    if (!found.empty() && start <= found.back().Start) return damaged(LibraryVerdict::OffsetsNotIncreasing);
+    if (start >= size) return damaged(LibraryVerdict::OffsetPastEnd);
     if (found.empty()) window.Limit(start);
     found.push_back(LibraryEntry{std::string(bytes, nul), start, 0});
   }
@@ -138,32 +139,36 @@ Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t siz
   return kOk;
 }
 
-Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, bool* whole) {
-  *whole = false;
+Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, SlideFault* fault) {
+  const auto found = [fault](SlideFault first) {
+    *fault = first;
+    return kOk;
+  };
   const std::int64_t header = static_cast<std::int64_t>(kSlideHeaderSize);
-  if (size < header + kEndSize) return kOk;
+  if (size < header + kEndSize) return found(SlideFault::TooShort);
   std::uint8_t piece[kSlidePiece];
   Window window(platform, file, size, where, piece, sizeof piece);
   DWG2SLD_TRY(window.Rewind());
   DWG2SLD_TRY(window.Hold(0, header));
   const std::uint8_t* bytes = window.At(0);
-  if (!std::equal(std::begin(kSlideIdString), std::end(kSlideIdString), bytes + kSlideIdField) ||
-      bytes[kSlideTypeField] != kSlideTypeIndicator || bytes[kSlideLevelField] != kSlideLevelIndicator ||
-      LoadLe16(bytes + kSlideTestNumberField) != kSlideTestNumber) {
-    return kOk;
-  }
+  if (!std::equal(std::begin(kSlideIdString), std::end(kSlideIdString), bytes + kSlideIdField))
+    return found(SlideFault::Id);
+  if (bytes[kSlideTypeField] != kSlideTypeIndicator) return found(SlideFault::Type);
+  if (bytes[kSlideLevelField] != kSlideLevelIndicator) return found(SlideFault::Level);
+  if (LoadLe16(bytes + kSlideTestNumberField) != kSlideTestNumber) return found(SlideFault::TestNumber);
   // A record's word is two bytes; every record is skipped whole, so the next word starts at most a vector's
   // bytes past the window.
   static_assert(kVectorSize + 2 <= static_cast<std::int64_t>(kSlidePiece), "a piece holds a record's word");
   for (std::int64_t record = header;;) {
-    if (size - record < 2) return kOk;  // no end record
+    if (size - record < 2) return found(SlideFault::NoEndRecord);
     DWG2SLD_TRY(window.Hold(record, 2));
     const std::uint8_t* word = window.At(record);
     const std::int64_t length = RecordSize(word[1]);
-    if (length == 0 || size - record < length) return kOk;  // no record, or one that runs past the end
+    if (length == 0) return found(SlideFault::UnknownRecord);
+    if (size - record < length) return found(SlideFault::RecordPastEnd);
     if (word[1] == kEndRecordMark) {
-      *whole = word[0] == kEndRecord[0] && size - record == kEndSize;
-      return kOk;
+      if (word[0] != kEndRecord[0]) return found(SlideFault::EndRecordWord);
+      return found(size - record == kEndSize ? SlideFault::None : SlideFault::BytesAfterEnd);
     }
     record += length;
   }

@@ -35,26 +35,54 @@ struct LibraryEntry {
   std::int64_t Size = 0;
 };
 
-// What an existing file's bytes say about it as a library.
-enum class LibraryVerdict { Library, NotALibrary, Damaged };
+// What an existing file's bytes say about it as a library: a library, no library, or the first damage found.
+enum class LibraryVerdict {
+  Library,
+  NotALibrary,
+  EntryPastEnd,          // a directory entry (or the terminator) runs past the end of the file
+  NameWithoutNul,        // a name without a NUL in its 32 bytes
+  FirstSlideTooEarly,    // the first slide before the end of the directory's terminator
+  OffsetsNotIncreasing,  // an offset at or before the one before it
+  OffsetPastEnd,         // an offset at or beyond the end of the file
+};
+
+// Whether a verdict is one of damage.
+inline bool IsDamaged(LibraryVerdict verdict) {
+  return verdict != LibraryVerdict::Library && verdict != LibraryVerdict::NotALibrary;
+}
 
 // Reads the directory of the library open at file (size bytes, read from its start) and judges it: NotALibrary
 // when the first 28 bytes are not the header's (a shorter file too); Damaged when an entry runs past the end of the
 // file, a name has no NUL within its 32 bytes, the offsets do not strictly increase, the first lies before the end
 // of the directory's terminator, or one is at or beyond the end of the file. Entries run up to the first whose
 // name's first byte is NUL; each slide runs from its offset to the next one's, the last to the end of the file.
-// *entries holds the slides of a Library and nothing otherwise. The reads, in pieces of a few KiB that stop
-// before the first slide, are checked at where.
+// *entries holds the slides of a Library and nothing otherwise; *verdict names the first damage. The reads, in pieces
+// of a few KiB that stop before the first slide, are checked at where.
 Error ReadLibraryDirectory(Platform& platform, FileHandle file, std::int64_t size, Location where,
                            std::vector<LibraryEntry>* entries, LibraryVerdict* verdict);
+
+// Why a file is not one whole level-2 slide: the first fault its check meets.
+enum class SlideFault {
+  None,
+  TooShort,       // shorter than a header and an end record
+  Id,             // the header's id string
+  Type,           // the header's type indicator
+  Level,          // the header's level indicator
+  TestNumber,     // the header's test number
+  NoEndRecord,    // the records end without an end record
+  UnknownRecord,  // a record of no kind
+  RecordPastEnd,  // a record that runs past the end of the file
+  EndRecordWord,  // an end record whose first byte is not 00
+  BytesAfterEnd,  // bytes after the end record
+};
 
 // Whether the size bytes of the file open at file, from its start, are one whole level-2 slide: the 31-byte
 // header (id, type 0x56, level 2, test number 0x1234), then records up to the end record (00 FC), which must be the
 // file's last two bytes. A record starts with a 16-bit little-endian word whose high byte tells its kind: below 0x80
 // a vector (8 bytes), 0xFB an offset vector (5), 0xFC the end (2), 0xFD a solid fill (6), 0xFE a common-endpoint
-// vector (3), 0xFF a colour (2); anything else is damage, and so is a record that runs past the end. Reads in
-// bounded pieces, checked at where.
-Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, bool* whole);
+// vector (3), 0xFF a colour (2); anything else is damage, and so is a record that runs past the end. *fault is the
+// first fault, None for a whole slide. Reads in bounded pieces, checked at where.
+Error CheckSlideFile(Platform& platform, FileHandle file, std::int64_t size, Location where, SlideFault* fault);
 
 // The library's layout for entries in order: the offset of each slide (header, directory, terminator, then the
 // slides back to back). False when the whole would be larger than kLibraryMaxSize (or a size is negative).

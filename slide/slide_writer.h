@@ -7,6 +7,7 @@
 #include "core/conversion_context.h"
 #include "core/error.h"
 #include "core/slide_sink.h"
+#include "core/slide_start.h"
 
 namespace dwg2sld {
 
@@ -47,6 +48,18 @@ bool SlideFrameFits(std::int64_t width, std::int64_t height);
 // Starts the slide of a frame of width x height pixels (which SlideFrameFits) in sink: its header with the
 // frame's extents in dots. The slide's later writes go to the same sink.
 Error BeginSlide(SlideSink& sink, std::int64_t frameWidth, std::int64_t frameHeight);
+// The start of a slide in sink, for a stage that begins it (BeginSlide).
+class SlideBeginning final : public SlideStart {
+ public:
+  explicit SlideBeginning(SlideSink& sink) : sink_(sink) {}
+  Error Begin(std::int64_t frameWidth, std::int64_t frameHeight) override {
+    return BeginSlide(sink_, frameWidth, frameHeight);
+  }
+
+ private:
+  SlideSink& sink_;
+};
+
 // Writes the full vector buffer to the slide and empties it.
 Error FlushVectorBuffer(ConversionContext& context, SlideSink& sink);
 

@@ -31,16 +31,18 @@ PictureOutcome OutcomeOf(const Error& failure, PreviewOutcome outcome) {
 }
 
 // Decodes the PNG onto the canvas, as the conversion does.
-PictureOutcome DecodeOnto(Platform& platform, const Bytes& png, const PngHeader& header, std::uint8_t* canvas) {
+PictureOutcome DecodeOnto(Platform& platform, const Bytes& png, const PngHeader& header, std::uint8_t* canvas,
+                          PngFault* fault = nullptr) {
   PreviewOutcome outcome = PreviewOutcome::Blank;
-  const Error failure = DecodePngPicture(platform, png.data(), png.size(), header, canvas, {}, &outcome);
+  const Error failure = DecodePngPicture(platform, png.data(), png.size(), header, canvas, {}, &outcome, fault);
   return OutcomeOf(failure, outcome);
 }
 
 struct Decoded {
   bool HeaderRead = false;
   PictureOutcome Outcome = PictureOutcome::Blank;
-  Bytes Canvas;  // row 1 (the PNG's last row) first
+  PngFault Fault = PngFault::None;  // the first rule the picture breaks
+  Bytes Canvas;                     // row 1 (the PNG's last row) first
 };
 
 // Reads the header as the caller does, then decodes onto a canvas that starts all 0xEE (so that a pixel left
@@ -51,7 +53,7 @@ Decoded Decode(const Bytes& png, MemoryPlatform& platform) {
   out.HeaderRead = ReadPngHeader(png.data(), png.size(), &header);
   if (!out.HeaderRead) return out;
   out.Canvas.assign(static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height), 0xEE);
-  out.Outcome = DecodeOnto(platform, png, header, out.Canvas.data());
+  out.Outcome = DecodeOnto(platform, png, header, out.Canvas.data(), &out.Fault);
   return out;
 }
 
@@ -114,7 +116,7 @@ TEST(PngHeader, ReadsTheFields) {
 struct HeaderCase {
   std::string Name;
   std::function<void(Bytes&)> Edit;  // on the signature and IHDR; the CRC is made right again unless BadCrc
-  bool Read;
+  PngFault Fault;                    // the first rule the header breaks, or None
 };
 void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.Name; }
 class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
@@ -124,7 +126,8 @@ TEST_P(HeaderTest, AcceptsOnlyAValidHeader) {
   Bytes png = fixtures::EncodePng(chunks);
   GetParam().Edit(png);
   PngHeader header;
-  EXPECT_EQ(ReadPngHeader(png.data(), png.size(), &header), GetParam().Read);
+  EXPECT_EQ(CheckPngHeader(png.data(), png.size(), &header), GetParam().Fault);
+  EXPECT_EQ(ReadPngHeader(png.data(), png.size(), &header), GetParam().Fault == PngFault::None);
 }
 
 // The IHDR fields (offset 16 on) set, with the CRC made right again.
@@ -139,22 +142,30 @@ std::function<void(Bytes&)> Field(std::size_t at, std::vector<std::uint8_t> byte
 
 INSTANTIATE_TEST_SUITE_P(
     Png, HeaderTest,
-    ::testing::Values(
-        HeaderCase{"Valid", [](Bytes&) {}, true}, HeaderCase{"Signature", [](Bytes& p) { p[1] = 'p'; }, false},
-        HeaderCase{"SignatureLineEnd", [](Bytes& p) { p[4] = '\n'; }, false},
-        HeaderCase{"LengthNot13", [](Bytes& p) { p[11] = 14; }, false},
-        HeaderCase{"TypeNotIhdr", [](Bytes& p) { p[12] = 'i'; }, false},
-        HeaderCase{"Crc", [](Bytes& p) { p[30] ^= 1; }, false}, HeaderCase{"WidthZero", Field(16, {0, 0, 0, 0}), false},
-        HeaderCase{"HeightZero", Field(20, {0, 0, 0, 0}), false},
-        HeaderCase{"Width2To31", Field(16, {0x80, 0, 0, 0}), false},
-        HeaderCase{"Width2To31Less1", Field(16, {0x7F, 0xFF, 0xFF, 0xFF}), true},
-        HeaderCase{"Height2To31", Field(20, {0x80, 0, 0, 0}), false}, HeaderCase{"ColorType1", Field(25, {1}), false},
-        HeaderCase{"ColorType7", Field(25, {7}), false}, HeaderCase{"Palette16Bits", Field(24, {16}), false},
-        HeaderCase{"Palette1Bit", Field(24, {1}), true}, HeaderCase{"Gray3Bits", Field(24, {3}), false},
-        HeaderCase{"Gray16Bits", Field(24, {16, 0}), true}, HeaderCase{"Rgb4Bits", Field(24, {4, 2}), false},
-        HeaderCase{"GrayAlpha2Bits", Field(24, {2, 4}), false}, HeaderCase{"Rgba16Bits", Field(24, {16, 6}), true},
-        HeaderCase{"Compression1", Field(26, {1}), false}, HeaderCase{"Filter1", Field(27, {1}), false},
-        HeaderCase{"Interlace1", Field(28, {1}), true}, HeaderCase{"Interlace2", Field(28, {2}), false}),
+    ::testing::Values(HeaderCase{"Valid", [](Bytes&) {}, PngFault::None},
+                      HeaderCase{"Signature", [](Bytes& p) { p[1] = 'p'; }, PngFault::NoSignature},
+                      HeaderCase{"SignatureLineEnd", [](Bytes& p) { p[4] = '\n'; }, PngFault::NoSignature},
+                      HeaderCase{"LengthNot13", [](Bytes& p) { p[11] = 14; }, PngFault::NotIhdr},
+                      HeaderCase{"TypeNotIhdr", [](Bytes& p) { p[12] = 'i'; }, PngFault::NotIhdr},
+                      HeaderCase{"Crc", [](Bytes& p) { p[30] ^= 1; }, PngFault::HeaderCrc},
+                      HeaderCase{"WidthZero", Field(16, {0, 0, 0, 0}), PngFault::Sides},
+                      HeaderCase{"HeightZero", Field(20, {0, 0, 0, 0}), PngFault::Sides},
+                      HeaderCase{"Width2To31", Field(16, {0x80, 0, 0, 0}), PngFault::Sides},
+                      HeaderCase{"Width2To31Less1", Field(16, {0x7F, 0xFF, 0xFF, 0xFF}), PngFault::None},
+                      HeaderCase{"Height2To31", Field(20, {0x80, 0, 0, 0}), PngFault::Sides},
+                      HeaderCase{"ColorType1", Field(25, {1}), PngFault::Depth},
+                      HeaderCase{"ColorType7", Field(25, {7}), PngFault::Depth},
+                      HeaderCase{"Palette16Bits", Field(24, {16}), PngFault::Depth},
+                      HeaderCase{"Palette1Bit", Field(24, {1}), PngFault::None},
+                      HeaderCase{"Gray3Bits", Field(24, {3}), PngFault::Depth},
+                      HeaderCase{"Gray16Bits", Field(24, {16, 0}), PngFault::None},
+                      HeaderCase{"Rgb4Bits", Field(24, {4, 2}), PngFault::Depth},
+                      HeaderCase{"GrayAlpha2Bits", Field(24, {2, 4}), PngFault::Depth},
+                      HeaderCase{"Rgba16Bits", Field(24, {16, 6}), PngFault::None},
+                      HeaderCase{"Compression1", Field(26, {1}), PngFault::Compression},
+                      HeaderCase{"Filter1", Field(27, {1}), PngFault::FilterMethod},
+                      HeaderCase{"Interlace1", Field(28, {1}), PngFault::None},
+                      HeaderCase{"Interlace2", Field(28, {2}), PngFault::Interlace}),
     [](const auto& info) { return info.param.Name; });
 
 // ---- The rules a picture keeps to be converted ----
@@ -164,7 +175,7 @@ struct RuleCase {
   std::function<void(PngSpec&)> EditSpec;
   std::function<void(std::vector<PngChunk>&)> EditChunks;
   Bytes Trailing;  // after the last chunk
-  bool Converted;
+  PngFault Fault;  // the first rule the picture breaks: None for a picture that converts
 };
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.Name; }
 
@@ -185,18 +196,19 @@ TEST_P(RuleTest, ConvertsOnlyWhenEveryRuleHolds) {
   const Decoded decoded = Decode(png);
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(decoded.HeaderRead);
-  EXPECT_EQ(decoded.Outcome, GetParam().Converted ? PictureOutcome::Converted : PictureOutcome::Blank);
+  EXPECT_EQ(decoded.Outcome, GetParam().Fault == PngFault::None ? PictureOutcome::Converted : PictureOutcome::Blank);
+  EXPECT_EQ(decoded.Fault, GetParam().Fault);
   EXPECT_EQ(errors, "");
 }
 
 PngChunk Ancillary(const std::string& type, Bytes data = {1, 2, 3}) { return PngChunk{type, std::move(data)}; }
 
 const RuleCase kRuleCases[] = {
-    {"Valid", nullptr, nullptr, {}, true},
+    {"Valid", nullptr, nullptr, {}, PngFault::None},
     // The chunks: each with a right CRC and inside the entry.
-    {"PlteCrc", nullptr, [](auto& c) { c[Find(c, "PLTE")].CrcXor = 1; }, {}, false},
-    {"IdatCrc", nullptr, [](auto& c) { c[Find(c, "IDAT")].CrcXor = 0x80000000; }, {}, false},
-    {"IendCrc", nullptr, [](auto& c) { c.back().CrcXor = 1; }, {}, false},
+    {"PlteCrc", nullptr, [](auto& c) { c[Find(c, "PLTE")].CrcXor = 1; }, {}, PngFault::ChunkCrc},
+    {"IdatCrc", nullptr, [](auto& c) { c[Find(c, "IDAT")].CrcXor = 0x80000000; }, {}, PngFault::ChunkCrc},
+    {"IendCrc", nullptr, [](auto& c) { c.back().CrcXor = 1; }, {}, PngFault::ChunkCrc},
     {"AncillaryCrc",
      nullptr,
      [](auto& c) {
@@ -204,7 +216,7 @@ const RuleCase kRuleCases[] = {
        c[1].CrcXor = 4;
      },
      {},
-     false},
+     PngFault::ChunkCrc},
     {"UnknownAncillaryCrc",
      nullptr,
      [](auto& c) {
@@ -212,33 +224,41 @@ const RuleCase kRuleCases[] = {
        c[3].CrcXor = 4;
      },
      {},
-     false},
-    {"NoIend", nullptr, [](auto& c) { c.pop_back(); }, {}, false},
-    {"IendCut", nullptr, [](auto& c) { c.pop_back(); }, {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42}, false},
-    {"LengthPastTheEntry", nullptr, [](auto& c) { c.back().Length = 1; }, {}, false},
-    {"LengthOver31Bits", nullptr, [](auto& c) { c[Find(c, "PLTE")].Length = 0x80000009; }, {}, false},
-    {"NameNotLetters", nullptr, [](auto& c) { Insert(c, 2, Ancillary("ab1d")); }, {}, false},
-    {"BytesAfterIend", nullptr, nullptr, {1, 2, 3, 4, 5}, true},
-    {"BrokenChunkAfterIend", nullptr, nullptr, {0, 0, 0, 1, 'Q', 'Q', 'Q', 'Q', 9, 9}, true},
+     PngFault::ChunkCrc},
+    {"NoIend", nullptr, [](auto& c) { c.pop_back(); }, {}, PngFault::ChunkPastEntry},
+    {"IendCut",
+     nullptr,
+     [](auto& c) { c.pop_back(); },
+     {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42},
+     PngFault::ChunkPastEntry},
+    {"LengthPastTheEntry", nullptr, [](auto& c) { c.back().Length = 1; }, {}, PngFault::ChunkPastEntry},
+    {"LengthOver31Bits",
+     nullptr,
+     [](auto& c) { c[Find(c, "PLTE")].Length = 0x80000009; },
+     {},
+     PngFault::ChunkPastEntry},
+    {"NameNotLetters", nullptr, [](auto& c) { Insert(c, 2, Ancillary("ab1d")); }, {}, PngFault::ChunkName},
+    {"BytesAfterIend", nullptr, nullptr, {1, 2, 3, 4, 5}, PngFault::None},
+    {"BrokenChunkAfterIend", nullptr, nullptr, {0, 0, 0, 1, 'Q', 'Q', 'Q', 'Q', 9, 9}, PngFault::None},
     // Only the critical chunks we know; ancillary ones skipped whatever they hold.
-    {"UnknownCritical", nullptr, [](auto& c) { Insert(c, 2, Ancillary("ZZZZ")); }, {}, false},
-    {"UnknownAncillary", nullptr, [](auto& c) { Insert(c, 2, Ancillary("zzZz")); }, {}, true},
-    {"BadGamma", nullptr, [](auto& c) { Insert(c, 2, Ancillary("gAMA", {1})); }, {}, true},
+    {"UnknownCritical", nullptr, [](auto& c) { Insert(c, 2, Ancillary("ZZZZ")); }, {}, PngFault::UnknownCritical},
+    {"UnknownAncillary", nullptr, [](auto& c) { Insert(c, 2, Ancillary("zzZz")); }, {}, PngFault::None},
+    {"BadGamma", nullptr, [](auto& c) { Insert(c, 2, Ancillary("gAMA", {1})); }, {}, PngFault::None},
     {"BadText",
      nullptr,
      [](auto& c) {
        Insert(c, 2, Ancillary("tEXt", {0, 0, 0}));
      },
      {},
-     true},
+     PngFault::None},
     {"BadIcc",
      nullptr,
      [](auto& c) {
        Insert(c, 1, Ancillary("iCCP", {'x', 0, 0, 1, 2, 3}));
      },
      {},
-     true},
-    {"BackgroundBeyondPalette", nullptr, [](auto& c) { Insert(c, 2, Ancillary("bKGD", {200})); }, {}, true},
+     PngFault::None},
+    {"BackgroundBeyondPalette", nullptr, [](auto& c) { Insert(c, 2, Ancillary("bKGD", {200})); }, {}, PngFault::None},
     {"GammaAfterPlteAndIdat",
      nullptr,
      [](auto& c) {
@@ -246,16 +266,16 @@ const RuleCase kRuleCases[] = {
        Insert(c, 2, Ancillary("gAMA", {0, 0, 0xB1, 0x8F}));
      },
      {},
-     true},
+     PngFault::None},
     {"TextAfterIdat",
      nullptr,
      [](auto& c) {
        Insert(c, c.size() - 1, Ancillary("tEXt", {'a', 0, 'b'}));
      },
      {},
-     true},
+     PngFault::None},
     // The order.
-    {"PlteTwice", nullptr, [](auto& c) { Insert(c, 2, c[1]); }, {}, false},
+    {"PlteTwice", nullptr, [](auto& c) { Insert(c, 2, c[1]); }, {}, PngFault::PltePlace},
     {"PlteAfterIdat",
      nullptr,
      [](auto& c) {
@@ -264,21 +284,21 @@ const RuleCase kRuleCases[] = {
        Insert(c, c.size() - 1, plte);
      },
      {},
-     false},
+     PngFault::PltePlace},
     {"TrnsTwice",
      [](PngSpec& s) {
        s.Transparency = {255, 0};
      },
      [](auto& c) { Insert(c, 3, c[2]); },
      {},
-     false},
+     PngFault::TrnsPlace},
     {"TrnsBeforePlte",
      [](PngSpec& s) {
        s.Transparency = {255, 0};
      },
      [](auto& c) { std::swap(c[1], c[2]); },
      {},
-     false},
+     PngFault::TrnsPlace},
     {"TrnsAfterIdat",
      [](PngSpec& s) {
        s.Transparency = {255, 0};
@@ -289,51 +309,55 @@ const RuleCase kRuleCases[] = {
        Insert(c, c.size() - 1, trns);
      },
      {},
-     false},
-    {"IdatInPieces", [](PngSpec& s) { s.IdatSize = 3; }, nullptr, {}, true},
+     PngFault::TrnsPlace},
+    {"IdatInPieces", [](PngSpec& s) { s.IdatSize = 3; }, nullptr, {}, PngFault::None},
     {"EmptyIdatAmongThem",
      [](PngSpec& s) { s.IdatSize = 5; },
      [](auto& c) {
        Insert(c, 3, PngChunk{"IDAT", {}});
      },
      {},
-     true},
+     PngFault::None},
     {"IdatApart",
      [](PngSpec& s) { s.IdatSize = 5; },
      [](auto& c) {
        Insert(c, 3, Ancillary("tEXt", {'a', 0}));
      },
      {},
-     false},
-    {"NoIdat", nullptr, [](auto& c) { c.erase(c.begin() + static_cast<std::ptrdiff_t>(Find(c, "IDAT"))); }, {}, false},
+     PngFault::IdatApart},
+    {"NoIdat",
+     nullptr,
+     [](auto& c) { c.erase(c.begin() + static_cast<std::ptrdiff_t>(Find(c, "IDAT"))); },
+     {},
+     PngFault::IendEarly},
     {"IendWithData",
      nullptr,
      [](auto& c) {
        c.back().Data = {0, 0, 0, 0};
      },
      {},
-     false},
-    {"IendBeforeIdat", nullptr, [](auto& c) { Insert(c, 2, c.back()); }, {}, false},
-    {"SecondIhdr", nullptr, [](auto& c) { Insert(c, 2, c[0]); }, {}, false},
-    {"SecondIhdrAfterIdat", nullptr, [](auto& c) { Insert(c, c.size() - 1, c[0]); }, {}, false},
+     PngFault::IendLength},
+    {"IendBeforeIdat", nullptr, [](auto& c) { Insert(c, 2, c.back()); }, {}, PngFault::IendEarly},
+    {"SecondIhdr", nullptr, [](auto& c) { Insert(c, 2, c[0]); }, {}, PngFault::IhdrPlace},
+    {"SecondIhdrAfterIdat", nullptr, [](auto& c) { Insert(c, c.size() - 1, c[0]); }, {}, PngFault::IhdrPlace},
     // PLTE.
-    {"PaletteWithoutPlte", nullptr, [](auto& c) { c.erase(c.begin() + 1); }, {}, false},
-    {"PlteNotWholeEntries", nullptr, [](auto& c) { c[1].Data.push_back(0); }, {}, false},
-    {"PlteEmpty", nullptr, [](auto& c) { c[1].Data.clear(); }, {}, false},
+    {"PaletteWithoutPlte", nullptr, [](auto& c) { c.erase(c.begin() + 1); }, {}, PngFault::IendEarly},
+    {"PlteNotWholeEntries", nullptr, [](auto& c) { c[1].Data.push_back(0); }, {}, PngFault::PlteSize},
+    {"PlteEmpty", nullptr, [](auto& c) { c[1].Data.clear(); }, {}, PngFault::PlteSize},
     {"Plte256",
      [](PngSpec& s) {
        s.Palette.resize(256, Rgb{9, 9, 9});
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"Plte257",
      [](PngSpec& s) {
        s.Palette.resize(257, Rgb{9, 9, 9});
      },
      nullptr,
      {},
-     false},
+     PngFault::PlteSize},
     {"PlteBeyondTheDepth",
      [](PngSpec& s) {
        s.BitDepth = 1;
@@ -341,7 +365,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::PlteSize},
     {"PlteOfTheDepth",
      [](PngSpec& s) {
        s.BitDepth = 1;
@@ -350,7 +374,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"PlteForGray",
      [](PngSpec& s) {
        s.ColorType = fixtures::kPngGray;
@@ -358,7 +382,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::PltePlace},
     {"PlteForGrayAlpha",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngGrayAlpha, 8, 2, {{1, 255, 2, 255}});
@@ -366,7 +390,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::PltePlace},
     {"PlteForRgb",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 8, 1, {{1, 2, 3}});
@@ -374,7 +398,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"PlteForRgbaNotWholeEntries",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgba, 8, 1, {{1, 2, 3, 4}});
@@ -382,7 +406,7 @@ const RuleCase kRuleCases[] = {
      },
      [](auto& c) { c[1].Data.push_back(0); },
      {},
-     false},
+     PngFault::PlteSize},
     {"PlteForRgb257",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 8, 1, {{1, 2, 3}});
@@ -390,7 +414,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::PlteSize},
     // tRNS.
     {"TrnsAsLongAsPlte",
      [](PngSpec& s) {
@@ -398,21 +422,21 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"TrnsLongerThanPlte",
      [](PngSpec& s) {
        s.Transparency = {0, 255, 10, 3};
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsSize},
     {"TrnsEmpty",
      nullptr,
      [](auto& c) {
        Insert(c, 2, PngChunk{"tRNS", {}});
      },
      {},
-     false},
+     PngFault::TrnsSize},
     {"GrayTrns",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngGray, 4, 2, {{1, 15}});
@@ -420,7 +444,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"GrayTrnsBeyondTheDepth",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngGray, 4, 2, {{1, 15}});
@@ -428,7 +452,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsSize},
     {"GrayTrnsFourBytes",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngGray, 8, 2, {{1, 15}});
@@ -436,7 +460,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsSize},
     {"RgbTrnsBeyondTheDepth",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 8, 1, {{1, 2, 3}});
@@ -444,7 +468,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsSize},
     {"RgbTrnsTwoBytes",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 8, 1, {{1, 2, 3}});
@@ -452,7 +476,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsSize},
     {"RgbTrnsAfterPlte",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 16, 1, {{1, 2, 3}});
@@ -461,7 +485,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"RgbTrnsBeforePlte",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgb, 8, 1, {{1, 2, 3}});
@@ -470,7 +494,7 @@ const RuleCase kRuleCases[] = {
      },
      [](auto& c) { std::swap(c[1], c[2]); },
      {},
-     false},
+     PngFault::PltePlace},
     {"TrnsWithAlpha",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngRgba, 8, 1, {{1, 2, 3, 4}});
@@ -478,7 +502,7 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsPlace},
     {"TrnsWithGrayAlpha",
      [](PngSpec& s) {
        s = Recipe(fixtures::kPngGrayAlpha, 8, 1, {{1, 2}});
@@ -486,51 +510,51 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
+     PngFault::TrnsPlace},
     // The image data.
-    {"StreamCut", [](PngSpec& s) { s.CutStream = 2; }, nullptr, {}, false},
-    {"StreamWithoutItsEnd", [](PngSpec& s) { s.CutStream = 4; }, nullptr, {}, false},
-    {"BytesAfterTheStream", [](PngSpec& s) { s.BytesAfterStream = {0}; }, nullptr, {}, false},
+    {"StreamCut", [](PngSpec& s) { s.CutStream = 2; }, nullptr, {}, PngFault::Stream},
+    {"StreamWithoutItsEnd", [](PngSpec& s) { s.CutStream = 4; }, nullptr, {}, PngFault::Stream},
+    {"BytesAfterTheStream", [](PngSpec& s) { s.BytesAfterStream = {0}; }, nullptr, {}, PngFault::Stream},
     {"IdatAfterTheStream",
      nullptr,
      [](auto& c) {
        Insert(c, c.size() - 1, PngChunk{"IDAT", {1, 2, 3}});
      },
      {},
-     false},
+     PngFault::Stream},
     {"EmptyIdatAfterTheStream",
      nullptr,
      [](auto& c) {
        Insert(c, c.size() - 1, PngChunk{"IDAT", {}});
      },
      {},
-     true},
-    {"ChecksumWrong", nullptr, [](auto& c) { c[Find(c, "IDAT")].Data.back() ^= 1; }, {}, false},
+     PngFault::None},
+    {"ChecksumWrong", nullptr, [](auto& c) { c[Find(c, "IDAT")].Data.back() ^= 1; }, {}, PngFault::Stream},
     {"ImageTooLong",
      [](PngSpec& s) {
        s.ExtraImageBytes = {0, 1, 1, 1, 1};
      },
      nullptr,
      {},
-     false},
-    {"ImageOneByteTooLong", [](PngSpec& s) { s.ExtraImageBytes = {0}; }, nullptr, {}, false},
-    {"ImageTooShort", nullptr, [](auto& c) { c[0].Data[7] = 4; }, {}, false},
+     PngFault::Stream},
+    {"ImageOneByteTooLong", [](PngSpec& s) { s.ExtraImageBytes = {0}; }, nullptr, {}, PngFault::Stream},
+    {"ImageTooShort", nullptr, [](auto& c) { c[0].Data[7] = 4; }, {}, PngFault::Stream},
     {"EveryFilter",
      [](PngSpec& s) {
        s.Filters = {1, 2, 3, 4};
      },
      nullptr,
      {},
-     true},
+     PngFault::None},
     {"FilterFive",
      [](PngSpec& s) {
        s.Filters = {0, 5};
      },
      nullptr,
      {},
-     false},
+     PngFault::FilterType},
     // The palette indices.
-    {"IndexBeyondPlte", [](PngSpec& s) { s.Rows[1][3] = 3; }, nullptr, {}, false},
+    {"IndexBeyondPlte", [](PngSpec& s) { s.Rows[1][3] = 3; }, nullptr, {}, PngFault::IndexBeyondPalette},
     {"IndexBeyondPlteAtTheDepth",
      [](PngSpec& s) {
        s.BitDepth = 2;
@@ -538,8 +562,8 @@ const RuleCase kRuleCases[] = {
      },
      nullptr,
      {},
-     false},
-    {"LastIndex", [](PngSpec& s) { s.Rows[2][0] = 2; }, nullptr, {}, true},
+     PngFault::IndexBeyondPalette},
+    {"LastIndex", [](PngSpec& s) { s.Rows[2][0] = 2; }, nullptr, {}, PngFault::None},
 };
 
 INSTANTIATE_TEST_SUITE_P(Png, RuleTest, ::testing::ValuesIn(kRuleCases),

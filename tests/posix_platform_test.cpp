@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory_platform.h"
 #include "platform/posix_platform.h"
 #include "tests/support/process_harness.h"
 
@@ -715,6 +716,38 @@ TEST_F(PosixPlatformTest, GetFileTimeCarriesItsOffset) {
     EXPECT_EQ(read.UtcOffset, c.Offset);
     EXPECT_EQ(platform_.Close(handle), kErrorNone);
   }
+}
+
+// An owned file is closed once: by Close, checked, or at the end of its life, also after it was moved or opened
+// again; a file that did not open is never closed.
+TEST(OwnedFile, ClosesItsFileOnceWhereverItEnds) {
+  MemoryPlatform memory;
+  memory.AddFile("a", {1});
+  memory.AddFile("b", {2});
+  const auto closes = [&] {
+    return std::count(memory.CallLog.begin(), memory.CallLog.end(), MemoryPlatform::Call::Close);
+  };
+  {
+    OwnedFile first(memory);
+    ASSERT_EQ(first.OpenRead("a", false), kErrorNone);
+    OwnedFile second = std::move(first);
+    EXPECT_EQ(first.Handle(), kNoFile);
+    ASSERT_EQ(second.OpenRead("b", false), kErrorNone);  // "a" closed first
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(memory.OpenHandles(), 1u);
+  }
+  EXPECT_EQ(closes(), 2);
+  EXPECT_EQ(memory.OpenHandles(), 0u);
+  {
+    OwnedFile file(memory);
+    EXPECT_NE(file.OpenRead("missing", false), kErrorNone);
+    ASSERT_EQ(file.OpenRead("a", false), kErrorNone);
+    memory.FailCall = memory.Calls + 1;
+    memory.FailError = kErrorAccessDenied;
+    EXPECT_EQ(file.Close(), kErrorAccessDenied);
+    EXPECT_EQ(file.Close(), kErrorNone);
+  }
+  EXPECT_EQ(closes(), 3);
 }
 
 }  // namespace

@@ -106,15 +106,11 @@ Judgement Judge(const Bytes& library) {
 }
 
 const char* Describe(LibraryVerdict verdict) {
-  switch (verdict) {
-    case LibraryVerdict::Library:
-      return "Library";
-    case LibraryVerdict::NotALibrary:
-      return "NotALibrary";
-    case LibraryVerdict::Damaged:
-      return "Damaged";
-  }
-  return "?";
+  constexpr const char* kNames[] = {"Library",        "NotALibrary",        "EntryPastEnd",
+                                    "NameWithoutNul", "FirstSlideTooEarly", "OffsetsNotIncreasing",
+                                    "OffsetPastEnd"};
+  const auto index = static_cast<std::size_t>(verdict);
+  return index < std::size(kNames) ? kNames[index] : "?";
 }
 
 // What the converter writes for the house example.
@@ -185,27 +181,49 @@ TEST(LibraryDirectory, JudgesLibraries) {
       {"the id's last byte differs", Join({noEof, Entry("A", 104), Terminator(), slide}), NotALibrary, {}},
       {"a slide", fixtures::kBlankSlide, NotALibrary, {}},
 
-      {"the id alone", Bytes(library.begin(), library.begin() + 28), Damaged, {}},
-      {"the header alone", library, Damaged, {}},
-      {"the terminator cut short", Join({library, Bytes(35, 0)}), Damaged, {}},
-      {"an entry cut short", Join({library, cutEntry}), Damaged, {}},
-      {"no terminator before the end", Join({library, Entry("A", 300), Entry("B", 301), Bytes(20, 0)}), Damaged, {}},
-      {"a name without a NUL", Join({library, Entry(std::string(32, 'N'), 104), Terminator(), slide}), Damaged, {}},
-      {"equal offsets", Join({library, Entry("A", 140), Entry("B", 140), Terminator(), slide}), Damaged, {}},
-      {"decreasing offsets", Join({library, Entry("A", 142), Entry("B", 141), Terminator(), slide}), Damaged, {}},
-      {"the first slide in the terminator", Join({library, Entry("A", 103), Terminator(), slide}), Damaged, {}},
+      {"the id alone", Bytes(library.begin(), library.begin() + 28), EntryPastEnd, {}},
+      {"the header alone", library, EntryPastEnd, {}},
+      {"the terminator cut short", Join({library, Bytes(35, 0)}), EntryPastEnd, {}},
+      {"an entry cut short", Join({library, cutEntry}), EntryPastEnd, {}},
+      // A directory cut before its terminator has offsets past the end: the first slide follows the terminator.
+      {"no terminator before the end",
+       Join({library, Entry("A", 300), Entry("B", 301), Bytes(20, 0)}),
+       OffsetPastEnd,
+       {}},
+      {"a name without a NUL",
+       Join({library, Entry(std::string(32, 'N'), 104), Terminator(), slide}),
+       NameWithoutNul,
+       {}},
+      {"equal offsets",
+       Join({library, Entry("A", 140), Entry("B", 140), Terminator(), slide}),
+       OffsetsNotIncreasing,
+       {}},
+      {"decreasing offsets",
+       Join({library, Entry("A", 142), Entry("B", 141), Terminator(), slide}),
+       OffsetsNotIncreasing,
+       {}},
+      {"the first slide in the terminator",
+       Join({library, Entry("A", 103), Terminator(), slide}),
+       FirstSlideTooEarly,
+       {}},
       {"the first slide where a later entry stands",
        Join({library, Entry("A", 104), Entry("B", 130), Terminator(), Bytes(40, 1)}),
-       Damaged,
+       FirstSlideTooEarly,
        {}},
-      {"the first slide in the directory", Join({library, Entry("A", 32), Terminator(), slide}), Damaged, {}},
-      {"an offset at the end of the file", Join({library, Entry("A", 104), Terminator()}), Damaged, {}},
+      {"the first slide in the directory",
+       Join({library, Entry("A", 32), Terminator(), slide}),
+       FirstSlideTooEarly,
+       {}},
+      {"an offset at the end of the file", Join({library, Entry("A", 104), Terminator()}), OffsetPastEnd, {}},
       {"the last offset at the end of the file",
        Join({library, Entry("A", 140), Entry("B", 145), Terminator(), slide}),
-       Damaged,
+       OffsetPastEnd,
        {}},
-      {"an offset past the end of the file", Join({library, Entry("A", 200), Terminator(), slide}), Damaged, {}},
-      {"an offset with its top bit set", Join({library, Entry("A", 0x80000068), Terminator(), slide}), Damaged, {}},
+      {"an offset past the end of the file", Join({library, Entry("A", 200), Terminator(), slide}), OffsetPastEnd, {}},
+      {"an offset with its top bit set",
+       Join({library, Entry("A", 0x80000068), Terminator(), slide}),
+       OffsetPastEnd,
+       {}},
   };
   for (const LibraryCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -297,29 +315,35 @@ Bytes SlideHeader(std::uint8_t type = 0x56, std::uint8_t level = 2, std::uint8_t
 
 const Bytes kEnd = {0x00, 0xFC};
 
-bool IsWholeSlide(MemoryPlatform& memory, std::int64_t size = -1) {
+SlideFault SlideFaultOf(MemoryPlatform& memory, std::int64_t size = -1) {
   FileHandle file = kNoFile;
   EXPECT_EQ(memory.OpenRead(kFile, &file, false), 0);
   if (size < 0) {
     EXPECT_EQ(memory.Size(file, &size), 0);
   }
-  bool whole = true;  // set by every check
-  const Error error = CheckSlideFile(memory, file, size, kWhere, &whole);
+  SlideFault fault = SlideFault::EndRecordWord;  // set by every check
+  const Error error = CheckSlideFile(memory, file, size, kWhere, &fault);
   EXPECT_EQ(error.Number, 0);
   EXPECT_EQ(memory.Close(file), 0);
-  return whole;
+  return fault;
 }
 
-bool IsWholeSlide(const Bytes& slide) {
+SlideFault SlideFaultOf(const Bytes& slide) {
   MemoryPlatform memory;
   memory.AddFile(kFile, slide);
-  return IsWholeSlide(memory);
+  return SlideFaultOf(memory);
 }
+
+bool IsWholeSlide(MemoryPlatform& memory, std::int64_t size = -1) {
+  return SlideFaultOf(memory, size) == SlideFault::None;
+}
+
+bool IsWholeSlide(const Bytes& slide) { return SlideFaultOf(slide) == SlideFault::None; }
 
 struct SlideCase {
   const char* Name;
   Bytes Slide;
-  bool Whole;
+  SlideFault Fault;  // the first fault, None for a whole slide
 };
 
 TEST(SlideCheck, JudgesSlides) {
@@ -327,39 +351,42 @@ TEST(SlideCheck, JudgesSlides) {
   Bytes otherId = header;
   otherId[16] = 0x20;
   const SlideCase cases[] = {
-      {"the converter's house slide", HouseSlide(), true},
-      {"the blank slide", fixtures::kBlankSlide, true},
-      {"the header and the end record", Join({header, kEnd}), true},
-      {"a vector", Join({header, {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00}, kEnd}), true},
-      {"a vector whose from X has the high byte 0x7F", Join({header, {0xFF, 0x7F, 0, 0, 0, 0, 0, 0}, kEnd}), true},
-      {"an offset vector", Join({header, {0x00, 0xFB, 0x01, 0x02, 0x03}, kEnd}), true},
-      {"a solid fill", Join({header, {0x03, 0xFD, 0x10, 0x00, 0x20, 0x00}, kEnd}), true},
-      {"a common-endpoint vector", Join({header, {0x05, 0xFE, 0x03}, kEnd}), true},
-      {"a colour", Join({header, {0x07, 0xFF}, kEnd}), true},
-      {"a vector's bytes that look like the end", Join({header, {0, 0, 0, 0, 0, 0, 0x00, 0xFC}, kEnd}), true},
+      {"the converter's house slide", HouseSlide(), SlideFault::None},
+      {"the blank slide", fixtures::kBlankSlide, SlideFault::None},
+      {"the header and the end record", Join({header, kEnd}), SlideFault::None},
+      {"a vector", Join({header, {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00}, kEnd}), SlideFault::None},
+      {"a vector whose from X has the high byte 0x7F", Join({header, {0xFF, 0x7F, 0, 0, 0, 0, 0, 0}, kEnd}),
+       SlideFault::None},
+      {"an offset vector", Join({header, {0x00, 0xFB, 0x01, 0x02, 0x03}, kEnd}), SlideFault::None},
+      {"a solid fill", Join({header, {0x03, 0xFD, 0x10, 0x00, 0x20, 0x00}, kEnd}), SlideFault::None},
+      {"a common-endpoint vector", Join({header, {0x05, 0xFE, 0x03}, kEnd}), SlideFault::None},
+      {"a colour", Join({header, {0x07, 0xFF}, kEnd}), SlideFault::None},
+      {"a vector's bytes that look like the end", Join({header, {0, 0, 0, 0, 0, 0, 0x00, 0xFC}, kEnd}),
+       SlideFault::None},
       {"high X, high Y, aspect ratio and hardware fill are not judged",
-       Join({SlideHeader(0x56, 2, 0x34, 0x12, 0xFF), kEnd}), true},
+       Join({SlideHeader(0x56, 2, 0x34, 0x12, 0xFF), kEnd}), SlideFault::None},
 
-      {"an empty file", {}, false},
-      {"the header alone", header, false},
-      {"the header and half an end record", Join({header, {0x00}}), false},
-      {"a different id", Join({otherId, kEnd}), false},
-      {"type 0x55", Join({SlideHeader(0x55), kEnd}), false},
-      {"level 1", Join({SlideHeader(0x56, 1), kEnd}), false},
-      {"the test number high byte first", Join({SlideHeader(0x56, 2, 0x12, 0x34), kEnd}), false},
-      {"a record of kind 0x80", Join({header, {0x00, 0x80, 0, 0, 0, 0, 0, 0}, kEnd}), false},
-      {"a record of kind 0xFA", Join({header, {0x00, 0xFA, 0, 0, 0}, kEnd}), false},
-      {"a byte after the end record", Join({header, kEnd, {0x00}}), false},
-      {"two end records", Join({header, kEnd, kEnd}), false},
-      {"an end record of 01 FC", Join({header, {0x01, 0xFC}}), false},
-      {"records without an end record", Join({header, {0x07, 0xFF}}), false},
-      {"a vector cut short", Join({header, {0x07, 0xFF, 0x10, 0x00, 0x20}}), false},
-      {"the end record inside a vector", Join({header, {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x00, 0xFC}}), false},
-      {"an odd byte before the end", Join({header, {0x07}, kEnd}), false},
+      {"an empty file", {}, SlideFault::TooShort},
+      {"the header alone", header, SlideFault::TooShort},
+      {"the header and half an end record", Join({header, {0x00}}), SlideFault::TooShort},
+      {"a different id", Join({otherId, kEnd}), SlideFault::Id},
+      {"type 0x55", Join({SlideHeader(0x55), kEnd}), SlideFault::Type},
+      {"level 1", Join({SlideHeader(0x56, 1), kEnd}), SlideFault::Level},
+      {"the test number high byte first", Join({SlideHeader(0x56, 2, 0x12, 0x34), kEnd}), SlideFault::TestNumber},
+      {"a record of kind 0x80", Join({header, {0x00, 0x80, 0, 0, 0, 0, 0, 0}, kEnd}), SlideFault::UnknownRecord},
+      {"a record of kind 0xFA", Join({header, {0x00, 0xFA, 0, 0, 0}, kEnd}), SlideFault::UnknownRecord},
+      {"a byte after the end record", Join({header, kEnd, {0x00}}), SlideFault::BytesAfterEnd},
+      {"two end records", Join({header, kEnd, kEnd}), SlideFault::BytesAfterEnd},
+      {"an end record of 01 FC", Join({header, {0x01, 0xFC}}), SlideFault::EndRecordWord},
+      {"records without an end record", Join({header, {0x07, 0xFF}}), SlideFault::NoEndRecord},
+      {"a vector cut short", Join({header, {0x07, 0xFF, 0x10, 0x00, 0x20}}), SlideFault::RecordPastEnd},
+      {"the end record inside a vector", Join({header, {0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x00, 0xFC}}),
+       SlideFault::NoEndRecord},
+      {"an odd byte before the end", Join({header, {0x07}, kEnd}), SlideFault::RecordPastEnd},
   };
   for (const SlideCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(IsWholeSlide(c.Slide), c.Whole);
+    EXPECT_EQ(SlideFaultOf(c.Slide), c.Fault);
   }
 }
 
@@ -428,8 +455,8 @@ TEST(SlideCheck, ReadFailuresComeBackAtWhere) {
     ASSERT_EQ(memory.OpenRead(kFile, &file, false), 0);
     memory.FailCall = memory.Calls + k;
     memory.FailError = k % 2 == 0 ? kErrorShortRead : kErrorAccessDenied;
-    bool whole = false;
-    const Error error = CheckSlideFile(memory, file, static_cast<std::int64_t>(slide.size()), kWhere, &whole);
+    SlideFault fault = SlideFault::None;
+    const Error error = CheckSlideFile(memory, file, static_cast<std::int64_t>(slide.size()), kWhere, &fault);
     EXPECT_EQ(error.Number, memory.FailError);
     EXPECT_EQ(error.Where.Op, kWhere.Op);
     EXPECT_EQ(error.Where.Step, kWhere.Step);
@@ -439,8 +466,8 @@ TEST(SlideCheck, ReadFailuresComeBackAtWhere) {
   shrunk.AddFile(kFile, Bytes(slide.begin(), slide.begin() + 40000));
   FileHandle file = kNoFile;
   ASSERT_EQ(shrunk.OpenRead(kFile, &file, false), 0);
-  bool whole = false;
-  const Error error = CheckSlideFile(shrunk, file, static_cast<std::int64_t>(slide.size()), kWhere, &whole);
+  SlideFault fault = SlideFault::None;
+  const Error error = CheckSlideFile(shrunk, file, static_cast<std::int64_t>(slide.size()), kWhere, &fault);
   EXPECT_EQ(error.Number, kErrorShortRead);
   EXPECT_EQ(error.Where.Step, kWhere.Step);
 }
@@ -460,15 +487,15 @@ TEST(SlideCheck, ReadsFromTheStartWhereverTheFileStands) {
   ASSERT_FALSE(
       ReadLibraryDirectory(memory, file, static_cast<std::int64_t>(library.size()), kWhere, &entries, &verdict));
   EXPECT_EQ(verdict, LibraryVerdict::Library);
-  bool whole = true;
-  ASSERT_FALSE(CheckSlideFile(memory, file, static_cast<std::int64_t>(library.size()), kWhere, &whole));
-  EXPECT_FALSE(whole);  // a library is no slide
+  SlideFault fault = SlideFault::None;
+  ASSERT_FALSE(CheckSlideFile(memory, file, static_cast<std::int64_t>(library.size()), kWhere, &fault));
+  EXPECT_EQ(fault, SlideFault::Id);  // a library is no slide
 
   FileHandle slide = kNoFile;
   ASSERT_EQ(memory.OpenRead("HOUSE.sld", &slide, false), 0);
   ASSERT_EQ(memory.Read(slide, skipped, sizeof skipped), 0);
-  ASSERT_FALSE(CheckSlideFile(memory, slide, static_cast<std::int64_t>(HouseSlide().size()), kWhere, &whole));
-  EXPECT_TRUE(whole);
+  ASSERT_FALSE(CheckSlideFile(memory, slide, static_cast<std::int64_t>(HouseSlide().size()), kWhere, &fault));
+  EXPECT_EQ(fault, SlideFault::None);
 }
 
 std::vector<LibraryEntry> Sized(std::initializer_list<std::int64_t> sizes) {
