@@ -1,10 +1,4 @@
-// The program's failures travel as error numbers, and it throws no exceptions. These replace the C++ runtime's
-// exception allocation, so that the runtime's emergency pool for exceptions, which it would allocate before
-// main, is left out of the program; should anything throw after all, the run ends at once (a container's failed
-// allocation, as every failed allocation, through the run's new handler). The same holds for
-// the standard library's throws that the program's containers name and for the runtime's terminate handler: with
-// them replaced, the exception classes, their strings and the demangler that the runtime's own would print with are
-// not linked.
+// Keeps the C++ runtime's exception machinery out of the static program, which throws no exceptions.
 #include <bits/functexcept.h>
 
 #include <cstddef>
@@ -12,6 +6,12 @@
 #include <exception>
 #include <new>
 
+// The program's failures travel as error numbers. These replace the C++ runtime's exception allocation, so that the
+// runtime's emergency pool for exceptions, which it would allocate before main, is left out of the program; should
+// anything throw after all, the run ends at once. The same holds for the standard library's throws that the
+// program's containers name and for the runtime's terminate handler: with them replaced, the exception classes,
+// their strings and the demangler that the runtime's own would print with are not linked. A container's failed
+// allocation ends the run as every failed allocation does, through the run's new handler.
 extern "C" {
 
 void* __cxa_allocate_exception(std::size_t) noexcept { std::abort(); }

@@ -556,8 +556,8 @@ TEST(LibraryJudgement, RefusesALibraryBeforeAnyName) {
   }
 }
 
-// A library that does not exist is a new one for --library, which fails only when it is written into a folder
-// that does not exist; --list and --remove cannot work on it. Without names, --library and --remove say
+// A library that does not exist is a new one for --library, which fails before any name when its folder does not
+// exist (the temporary file cannot be made there); --list and --remove cannot work on it. Without names, --library and --remove say
 // "parameter missing" before the library is looked at.
 TEST(LibraryJudgement, MissingLibraryAndNoNames) {
   struct Case {

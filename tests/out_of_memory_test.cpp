@@ -1,5 +1,4 @@
-// Runs whose standard containers find no memory end as every allocation failure does: the text so far, then the
-// report with the out-of-memory number; no temporary file is left, and the library is as before or as after.
+// Runs whose standard containers find no memory, in memory: each ends as every allocation failure does.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -50,7 +49,8 @@ MemoryPlatform Prepared(const Case& c) {
   return memory;
 }
 
-// Each allocation of the run failing in turn, from the first to the last of the clean run.
+// Each allocation of the run failing in turn, from the first to the last of the clean run: the text so far, then
+// the report with the out-of-memory number; no temporary file is left, and every file is as before or as after.
 TEST(OutOfMemory, EveryContainerAllocationFailingEndsWithTheReport) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
