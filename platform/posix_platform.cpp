@@ -438,6 +438,28 @@ int PosixPlatform::CommitReplacement(FileHandle handle) {
   return kErrorNone;
 }
 
+int PosixPlatform::CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) {
+  *copied = false;
+  if (from == cachedFile_) return kErrorNone;  // its reads go through the read-ahead, which knows its position
+  loff_t in = static_cast<loff_t>(start);
+  bool first = true;
+  while (size > 0) {
+    const ssize_t moved = copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(size), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    // Not between these files (other file systems, an older kernel, a kind of file it does not copy): nothing
+    // was copied, and the caller copies through the process.
+    if (moved < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+      return kErrorNone;
+    if (moved < 0) return MapErrno(errno, slideName_);
+    if (moved == 0) return kErrorShortRead;  // the source ends first
+    *copied = true;
+    first = false;
+    size -= moved;
+  }
+  *copied = true;
+  return kErrorNone;
+}
+
 int PosixPlatform::Flush(FileHandle handle) {
   while (fsync(handle) != 0) {
     if (errno != EINTR) return MapErrno(errno, slideName_);

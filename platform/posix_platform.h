@@ -30,6 +30,7 @@ class PosixPlatform final : public Platform {
   int MakeReplaceable(FileHandle handle) override;
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override;
   int CommitReplacement(FileHandle handle) override;
   int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
