@@ -18,6 +18,7 @@ inline constexpr Location kPrintLibraryLine{Operation::MainSequence, 0x0091};
 inline constexpr Location kPrintListing{Operation::MainSequence, 0x0092};
 inline constexpr Location kPrintRemoval{Operation::MainSequence, 0x0093};
 inline constexpr Location kPrintExtraction{Operation::MainSequence, 0x0094};
+inline constexpr Location kAllocateRunMemory{Operation::MainSequence, 0x00A0};
 inline constexpr Location kOpenOlderSlide{Operation::MainSequence, 0x0081};
 inline constexpr Location kCloseOlderSlide{Operation::MainSequence, 0x0083};
 inline constexpr Location kOpenDrawing{Operation::ProcessDrawing, 0x0001};
@@ -93,6 +94,7 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kPrintListing, "printing the listing of `--list`"},
     {kPrintRemoval, "printing the `is not in library` messages of `--remove`"},
     {kPrintExtraction, "printing what `--extract` says of a slide"},
+    {kAllocateRunMemory, "allocating the run's own memory: its names, texts and lists"},
     {kLockLibrary, "locking the library against other runs (`--library`, `--remove`)"},
     {kOpenOlderSlide, "opening an existing slide to give it write permission"},
     {kCloseOlderSlide, "closing that slide again"},

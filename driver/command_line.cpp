@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/report_locations.h"
 #include "driver/driver.h"
+#include "driver/out_of_memory.h"
 #include "driver/run_modes.h"
 
 namespace dwg2sld {
@@ -143,7 +144,9 @@ static_assert(std::size(kModeRuns) == static_cast<std::size_t>(kLastMode) + 1, "
 }  // namespace
 
 int RunConverter(Platform& platform, const std::vector<std::string>& arguments) {
+  const AllocationWatch watch(platform);
   ConversionContext context(platform);
+  const CurrentContext current(context);
   CommandLine line;
   const Request request = TakeArguments(context, arguments, &line);
   if (request == Request::Usage) return kUsageStatus;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/console.h"
+#include "driver/out_of_memory.h"
 
 namespace dwg2sld {
 namespace {
@@ -50,6 +51,7 @@ LoopEnd ForEachArgument(Platform& platform, const CommandLine& line, std::span<c
   for (std::size_t k = 0; k < names.size(); ++k) {
     progress.Show(k, names[k]);
     ConversionContext context(platform);
+    const CurrentContext current(context);
     context.AllReleases = line.AllReleases;
     const ArgumentEnd end = RunArgument(context, names[k], destination);
     const int status = ExitStatus(end, line.RunMode);

@@ -1,5 +1,4 @@
-// The pipeline of one argument: its probe, its transcript head, the refusals, its drawing made into a slide by the
-// producer of its kind, and its end.
+// The pipeline of one argument: probe, transcript head, refusals, the drawing made into a slide, its end.
 #pragma once
 
 #include <set>

@@ -1,5 +1,4 @@
-// The modes of a run, each one function of the same shape: lone and batch (modes.cpp), and the slide library's
-// --library, --list, --remove and --extract (library_modes.cpp).
+// The modes of a run, each one function of the same shape: lone and batch, and the slide library's four.
 #pragma once
 
 #include "core/conversion_context.h"

@@ -89,6 +89,11 @@ class Platform {
   virtual int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) = 0;
   // Writes all size bytes; fewer is kErrorShortWrite.
   virtual int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
+  // Copies size bytes from offset start of the file open at from to where the file open at to stands (which moves
+  // on by as many), within the kernel, which may share the blocks instead of copying them. *copied is false, with
+  // nothing copied and 0 returned, where the system cannot copy so between these files: the caller then reads
+  // and writes the bytes itself.
+  virtual int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) = 0;
   // Closes the replacement and puts it in place under its name. A temporary file that replaces a plain file takes
   // that file's permission bits and, where the system allows, its owner and group.
   virtual int CommitReplacement(FileHandle handle) = 0;
@@ -125,6 +130,10 @@ class Platform {
   // folder of nearName where the system allows, for slides collected before they are copied elsewhere. It is
   // written with Write, read with Seek and Read, and closed with Close.
   virtual int CreateScratch(const std::string& nearName, FileHandle* handle) = 0;
+
+  // Ends a run that cannot go on (its memory is exhausted) with status, after its report: a replacement in progress
+  // is thrown away first.
+  [[noreturn]] virtual void AbandonRun(int status) = 0;
 
   // Buffers of the conversion; nullptr when memory is exhausted. Allocate's bytes are not set.
   virtual void* Allocate(std::size_t size) = 0;

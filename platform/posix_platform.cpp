@@ -23,7 +23,8 @@ constexpr char kTemporaryPrefix[] = ".dwg2sld-";
 constexpr std::size_t kTemporarySuffixSize = 6;
 constexpr int kTemporaryTries = 100;      // names already taken before the create gives up with EEXIST
 constexpr mode_t kPermissionBits = 0777;  // what a replacing slide takes of the file it replaces
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a run from outside, and SIGABRT, by which the runtime ends it should anything go wrong.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 // The unfinished slide, for the signal handler: its folder's handle and its short name in fixed storage, since
 // the handler may not allocate. They are written only while the handled signals are blocked, and pendingSet
@@ -437,6 +438,28 @@ int PosixPlatform::CommitReplacement(FileHandle handle) {
   return kErrorNone;
 }
 
+int PosixPlatform::CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) {
+  *copied = false;
+  if (from == cachedFile_) return kErrorNone;  // its reads go through the read-ahead, which knows its position
+  loff_t in = static_cast<loff_t>(start);
+  bool first = true;
+  while (size > 0) {
+    const ssize_t moved = copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(size), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    // Not between these files (other file systems, an older kernel, a kind of file it does not copy): nothing
+    // was copied, and the caller copies through the process.
+    if (moved < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+      return kErrorNone;
+    if (moved < 0) return MapErrno(errno, slideName_);
+    if (moved == 0) return kErrorShortRead;  // the source ends first
+    *copied = true;
+    first = false;
+    size -= moved;
+  }
+  *copied = true;
+  return kErrorNone;
+}
+
 int PosixPlatform::Flush(FileHandle handle) {
   while (fsync(handle) != 0) {
     if (errno != EINTR) return MapErrno(errno, slideName_);
@@ -601,6 +624,11 @@ int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle
   if (fd < 0) return MapErrno(errno, nearName);
   *handle = fd;
   return kErrorNone;
+}
+
+void PosixPlatform::AbandonRun(int status) {
+  DropReplacement();
+  Exit(status);
 }
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }

@@ -30,6 +30,7 @@ class PosixPlatform final : public Platform {
   int MakeReplaceable(FileHandle handle) override;
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override;
   int CommitReplacement(FileHandle handle) override;
   int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
@@ -42,6 +43,7 @@ class PosixPlatform final : public Platform {
   bool DiagnosticIsTerminal() override;
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
+  [[noreturn]] void AbandonRun(int status) override;
   void* Allocate(std::size_t size) override;
   void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;

@@ -56,6 +56,11 @@ Error WriteMembers(Platform& platform, FileHandle file, const std::vector<Librar
   DWG2SLD_TRY(CheckedOperation(platform.Write(file, directory.data(), directory.size()), kWriteLibraryDirectory));
   for (const LibraryMember& member : members) {
     const FileHandle source = member.Collected ? collector.Scratch() : library.File;
+    // Within the kernel where the system can (it may share the blocks); through the process otherwise.
+    bool copied = false;
+    DWG2SLD_TRY(
+        CheckedOperation(platform.CopyRange(source, member.Start, member.Size, file, &copied), kCopyIntoLibrary));
+    if (copied) continue;
     DWG2SLD_TRY(CopyBytes(platform, source, member.Start, member.Size, bytes, kReadLibrarySlide,
                           [&](const std::uint8_t* data, std::size_t size) {
                             return CheckedOperation(platform.Write(file, data, size), kCopyIntoLibrary);

@@ -1,5 +1,4 @@
-// The slide library a run makes, updates, lists or prunes: judged when it is opened, its members merged and
-// written anew, and the slide files given to the run taken into the collected slides.
+// The slide library a run opens and judges, merges and writes anew, and the slide files it takes.
 #pragma once
 
 #include <cstdint>

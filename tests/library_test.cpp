@@ -255,24 +255,28 @@ TEST(LibraryRun, UpdateReplacesInPlaceAndAppends) {
        {{"A", newSlide}, {"B", Text("b")}, {"NEW", newSlide}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    MemoryPlatform memory;
-    const Files inputs = {{"house.dwg", fixtures::ExampleHouse(false)},
-                          {"new.sld", newSlide},
-                          {"a.sld", newSlide},
-                          {"z.dwg", SmallDrawing()}};
-    AddFiles(memory, inputs);
-    memory.AddFile(kLibrary, c.Library);
-    std::vector<std::string> arguments = {"--library", kLibrary};
-    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
-    int status = -1;
-    const std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
-    EXPECT_EQ(status, 0);
-    ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
-    EXPECT_EQ(writes.back(), c.Closing);
-    EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(c.After));
-    EXPECT_EQ(Names(memory), With(NamesOf(inputs), kLibrary));
-    EXPECT_EQ(memory.OpenHandles(), 0u);
+    for (const bool kernelCopies : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (kernelCopies ? ", copied within the kernel" : ""));
+      MemoryPlatform memory;
+      memory.CopiesRanges = kernelCopies;
+      const Files inputs = {{"house.dwg", fixtures::ExampleHouse(false)},
+                            {"new.sld", newSlide},
+                            {"a.sld", newSlide},
+                            {"z.dwg", SmallDrawing()}};
+      AddFiles(memory, inputs);
+      memory.AddFile(kLibrary, c.Library);
+      std::vector<std::string> arguments = {"--library", kLibrary};
+      arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+      int status = -1;
+      const std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
+      EXPECT_EQ(writes.back(), c.Closing);
+      EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(c.After));
+      EXPECT_EQ(Names(memory), With(NamesOf(inputs), kLibrary));
+      EXPECT_EQ(memory.OpenHandles(), 0u);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CopyRange) > 0, kernelCopies);
+    }
   }
 }
 
@@ -558,9 +562,9 @@ TEST(LibraryJudgement, RefusesALibraryBeforeAnyName) {
   }
 }
 
-// A library that does not exist is a new one for --library, which fails only when it is written into a folder
-// that does not exist; --list and --remove cannot work on it. Without names, --library and --remove say
-// "parameter missing" before the library is looked at.
+// A library that does not exist is a new one for --library, which fails before any name when its folder does not
+// exist (the temporary file cannot be made there); --list and --remove cannot work on it. Without names, --library and
+// --remove say "parameter missing" before the library is looked at.
 TEST(LibraryJudgement, MissingLibraryAndNoNames) {
   struct Case {
     std::vector<std::string> Arguments;

@@ -510,6 +510,45 @@ TEST_F(ModesRunTest, RunsSideBySideLoseNothing) {
   }
 }
 
+// The program short of memory, by an address space limit: whatever allocation fails, a container's among them,
+// the run ends with its report and the out-of-memory number, never by an abort, and leaves no temporary file;
+// the library is as it was, or whole. A library of many entries makes the containers large.
+TEST_F(ModesRunTest, ShortOfMemoryEndsWithTheReport) {
+  constexpr rlim_t kStep = 512 * 1024;
+  const auto runs = [&](rlim_t limit) {
+    return Run({"--version"}, RunOptions{.AddressSpaceLimit = limit}).Status == 0;
+  };
+  if (!runs(64 * 1024 * 1024)) GTEST_SKIP() << "the program does not run in 64 MiB of address space (a sanitizer's)";
+  rlim_t floor = kStep;
+  while (!runs(floor)) floor += kStep;
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  std::vector<fixtures::LibraryMember> members;
+  for (int i = 0; i < 60000; ++i) members.push_back({std::string("S").append(std::to_string(i)), Bytes{1, 2, 3, 4}});
+  const Bytes older = BuildLibrary(members);
+  const std::string report = "Runtime error 203 at ";
+  int containers = 0;
+  int done = 0;
+  for (rlim_t limit = floor; limit <= floor + 32 * 1024 * 1024 && done < 2; limit += kStep) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit / 1024 << " KiB");
+    Write("icons.slb", older);
+    const RunResult run = Run({"--library", "icons.slb", "house.dwg"}, RunOptions{.AddressSpaceLimit = limit});
+    EXPECT_TRUE(run.Status == 0 || run.Status == 203) << run.Status << ": " << run.Out;
+    EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb"}));
+    if (run.Status == 0) {
+      ++done;
+      EXPECT_EQ(Read("icons.slb").size(), older.size() + 36 + HouseSlide().size());
+      continue;
+    }
+    EXPECT_EQ(Read("icons.slb"), older);
+    const std::size_t at = run.Out.rfind(report);
+    ASSERT_NE(at, std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.size(), at + report.size() + 12) << run.Out;  // "OOOO:SSSS." CR LF: the last word
+    if (run.Out.compare(at + report.size(), 9, "0001:00A0") == 0) ++containers;
+  }
+  EXPECT_GT(done, 0) << "no limit was large enough";
+  EXPECT_GT(containers, 0) << "no container ran out of memory";
+}
+
 // A library may not grow past 2,147,483,647 bytes, the most its offsets can address: a slide that would make it
 // larger is refused on a line of its own after its argument's text, status 5, and the run goes on; the library
 // stays as it was when nothing else was taken. One that large is still listed, and a slide that replaces its

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -274,6 +276,44 @@ TEST_F(PosixPlatformTest, SignalDuringTheCreateLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
     EXPECT_EQ(Listing(), std::vector<std::string>{"sub"});
   }
+}
+
+// CopyRange copies the bytes asked for within the kernel to where the target stands, which moves on; between files
+// the kernel does not copy (into a pipe) nothing is copied and the caller is told to copy itself.
+TEST_F(PosixPlatformTest, CopyRangeCopiesWithinTheKernelOrSaysItCannot) {
+  const std::vector<std::uint8_t> bytes = PatternBytes(200000, 7);
+  WriteFile(Path("from"), bytes);
+  FileHandle from = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("from"), &from, /*readAhead=*/false), kErrorNone);
+  const int to = open(Path("to").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(to, 0);
+  ASSERT_EQ(platform_.Write(to, bytes.data(), 3), kErrorNone);
+  bool copied = false;
+  ASSERT_EQ(platform_.CopyRange(from, 1000, 150000, to, &copied), kErrorNone);
+  if (copied) {
+    ASSERT_EQ(platform_.CopyRange(from, 5, 2, to, &copied), kErrorNone);
+    EXPECT_TRUE(copied);
+    ASSERT_EQ(platform_.Write(to, bytes.data(), 1), kErrorNone);
+    std::vector<std::uint8_t> expected(bytes.begin(), bytes.begin() + 3);
+    expected.insert(expected.end(), bytes.begin() + 1000, bytes.begin() + 151000);
+    expected.insert(expected.end(), bytes.begin() + 5, bytes.begin() + 7);
+    expected.push_back(bytes[0]);
+    std::ifstream in(Path("to"), std::ios::binary);
+    const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(platform_.CopyRange(from, 199990, 20, to, &copied), kErrorShortRead);
+  } else {
+    std::cout << "this file system does not copy within the kernel: only the fallback is seen\n";
+  }
+  close(to);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  copied = true;
+  EXPECT_EQ(platform_.CopyRange(from, 0, 100, pipeEnds[1], &copied), kErrorNone);
+  EXPECT_FALSE(copied);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  EXPECT_EQ(platform_.Close(from), kErrorNone);
 }
 
 // Whether another open of path can take its exclusive lock at once (it is then released again).

@@ -29,7 +29,8 @@ inline const char* CallName(MemoryPlatform::Call call) {
                                     "MayWrite",
                                     "CreateScratch",
                                     "Flush",
-                                    "LockExclusive"};
+                                    "LockExclusive",
+                                    "CopyRange"};
   return kNames[static_cast<int>(call)];
 }
 
