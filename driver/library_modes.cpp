@@ -1,5 +1,4 @@
-// The slide library runs: a library made or updated from drawings and slide files, listed, pruned, or its slides
-// written out.
+// The slide library runs: a library made or updated, listed, pruned, or its slides written out.
 #include <set>
 
 #include "core/console.h"

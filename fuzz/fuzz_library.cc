@@ -1,7 +1,4 @@
-// Fuzz target: the input as a slide library that a library run updates, lists, prunes or takes apart, or as a slide
-// file that a library run takes (the first byte chooses, modulo 5). Whatever the bytes, the run leaves the library
-// untouched or writes a sound one: every kept slide byte for byte, the new one the lone run's, checked by a reading
-// of its own; a library taken apart gives each slide's bytes under its own name.
+// Fuzz target: the input as a slide library that a run updates, lists, prunes or takes apart, or as a slide file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -264,6 +261,9 @@ void Extract(const Bytes& input) {
 
 }  // namespace
 
+// The first byte chooses the run, modulo 5. Whatever the bytes, the run leaves the library untouched or writes a
+// sound one: every kept slide byte for byte, the new one the lone run's, checked by a reading of its own; a library
+// taken apart gives each slide's bytes under its own name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const Bytes input(data + 1, data + size);

@@ -1,5 +1,4 @@
-// Slide library runs in memory: --library making and updating a library from drawings and slide files, the
-// refusals of its arguments, the judgement of the library named, --list, --remove and --extract.
+// Slide library runs in memory: --library, the library's judgement, --list, --remove and --extract.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// Every platform call of a library run, of a library taken apart and of a batch made to fail in turn, with each
-// error it can have: what the run prints, its status, the library and the files it leaves.
+// Every platform call of the library modes and of a batch failed in turn: the text, status and files left.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,4 @@
-// Whole runs of the built program with --batch, --library, --list, --remove and --extract in temporary folders: the
-// library file as the file system sees it (links, modes, owners, permissions), what is left in the folder, and the
-// libraries read back by netpbm's sldtoppm.
+// The batch and library modes run by the built program: the files as the file system sees them, read back by sldtoppm.
 #include <sys/stat.h>
 #include <unistd.h>
 
