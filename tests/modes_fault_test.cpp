@@ -150,6 +150,7 @@ struct LibraryFixture {
   Files Inputs;
   std::vector<std::string> Arguments;  // the options, the mode option and the library, then the names
   std::size_t Names;                   // how many of the arguments are names of --library, at their end
+  bool KernelCopies = false;           // the platform copies the library's bytes within the kernel
 };
 
 std::ostream& operator<<(std::ostream& out, const LibraryFixture& fixture) { return out << fixture.Name; }
@@ -178,6 +179,13 @@ std::vector<LibraryFixture> LibraryFixtures() {
         {"four.dwg", FourBitDrawing()}},
        {"--all-releases", "--library", kLibrary, "tc.dwg", "png.dwg", "four.dwg"},
        3},
+      {"update_copied_within_the_kernel",
+       {{kLibrary, oldLibrary},
+        {"new.dwg", fixtures::DrawingWithBitmap(SmallBitmap())},
+        {"board.sld", LoneSlide(board)}},
+       {"--library", kLibrary, "new.dwg", "board.sld"},
+       2,
+       true},
       {"remove", {{kLibrary, oldLibrary}}, {"--remove", kLibrary, "house", "nothere"}, 0},
       {"remove_all", {{kLibrary, oldLibrary}}, {"--remove", kLibrary, "keep", "board", "house"}, 0},
       {"list", {{kLibrary, oldLibrary}}, {"--list", kLibrary}, 0},
@@ -207,7 +215,13 @@ class LibraryFaultInjection : public testing::TestWithParam<LibraryFixture> {};
 // one while the library is written, or in a console write, ends the run with the call's number.
 TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
   const LibraryFixture& fixture = GetParam();
-  const Outcome clean = RunOnce(fixture.Inputs, fixture.Arguments);
+  // Each run on a platform that copies within the kernel where the fixture says so.
+  const auto run = [&](const Files& inputs, const std::vector<std::string>& arguments, long failCall = 0,
+                       int failError = 0) {
+    return RunOnce(inputs, arguments, failCall, failError,
+                   [&](MemoryPlatform& memory) { memory.CopiesRanges = fixture.KernelCopies; });
+  };
+  const Outcome clean = run(fixture.Inputs, fixture.Arguments);
   ASSERT_EQ(clean.OpenHandles, 0u);
   const std::optional<Bytes> older =
       fixture.Inputs.count(kLibrary) != 0 ? std::optional<Bytes>(fixture.Inputs.at(kLibrary)) : std::nullopt;
@@ -250,7 +264,7 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
     const Call kind = log[call - 1];
     for (const int error : ErrorsOf(kind)) {
       SCOPED_TRACE(testing::Message() << "call " << call << " " << CallName(kind) << " failing with " << error);
-      const Outcome got = RunOnce(fixture.Inputs, fixture.Arguments, static_cast<long>(call), error);
+      const Outcome got = run(fixture.Inputs, fixture.Arguments, static_cast<long>(call), error);
       const int number = kind == Call::Allocate ? kErrorOutOfMemory : error;
       const std::optional<Bytes> library = libraryOf(got);
       for (const auto& [name, file] : got.Files) {
@@ -307,8 +321,8 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
         }
         ++failedRuns;
         if (without.count(name) == 0) {
-          without[name] = RunOnce(fixture.Inputs, Without(fixture, name));
-          before[name] = name == 0 ? 0 : RunOnce(fixture.Inputs, Before(fixture, name)).Status;
+          without[name] = run(fixture.Inputs, Without(fixture, name));
+          before[name] = name == 0 ? 0 : run(fixture.Inputs, Before(fixture, name)).Status;
         }
         const Outcome& reference = without.at(name);
         // Every other name ends as in the run without this one; this one with its message or its report.
@@ -358,16 +372,22 @@ INSTANTIATE_TEST_SUITE_P(Runs, LibraryFaultInjection, testing::ValuesIn(LibraryF
 // The fixtures reach what they are meant to.
 TEST(LibraryFaultInjectionFixtures, ReachTheirPaths) {
   const std::pair<int, const char*> outcomes[] = {
-      {0, "library icons.slb: 3 slides\r\n"}, {5, "library icons.slb: 4 slides\r\n"},
-      {0, "library icons.slb: 3 slides\r\n"}, {5, "library icons.slb: 2 slides\r\n"},
-      {0, "library icons.slb: 0 slides\r\n"}, {0, "KEEP\t4\n"},
+      {0, "library icons.slb: 3 slides\r\n"},
+      {5, "library icons.slb: 4 slides\r\n"},
+      {0, "library icons.slb: 3 slides\r\n"},
+      {0, "library icons.slb: 4 slides\r\n"},
+      {5, "library icons.slb: 2 slides\r\n"},
+      {0, "library icons.slb: 0 slides\r\n"},
+      {0, "KEEP\t4\n"},
   };
   const std::vector<LibraryFixture> all = LibraryFixtures();
   ASSERT_EQ(all.size(), std::size(outcomes));
   for (std::size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(all[i].Name);
-    const Outcome outcome = RunOnce(all[i].Inputs, all[i].Arguments);
+    const Outcome outcome = RunOnce(all[i].Inputs, all[i].Arguments, 0, 0,
+                                    [&](MemoryPlatform& memory) { memory.CopiesRanges = all[i].KernelCopies; });
     EXPECT_EQ(outcome.Status, outcomes[i].first);
+    EXPECT_EQ(std::count(outcome.Log.begin(), outcome.Log.end(), Call::CopyRange) == 4, all[i].KernelCopies);
     EXPECT_TRUE(outcome.Console().ends_with(outcomes[i].second)) << outcome.Console();
   }
 }
