@@ -36,6 +36,13 @@ class CountingPlatform final : public Platform {
   }
   int CommitReplacement(FileHandle handle) override { return files_.CommitReplacement(handle); }
   void DiscardReplacement(FileHandle handle) override { files_.DiscardReplacement(handle); }
+  int Flush(FileHandle handle) override { return files_.Flush(handle); }
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override {
+    return files_.CopyRange(from, start, size, to, copied);
+  }
+  int LockExclusive(const std::string& name, FileHandle* lock) override { return files_.LockExclusive(name, lock); }
+  void Unlock(FileHandle lock) override { files_.Unlock(lock); }
+  [[noreturn]] void AbandonRun(int status) override { files_.AbandonRun(status); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return files_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override { return files_.SetFileTime(handle, time); }
   int WriteConsole(const char* text, std::size_t size) override { return files_.WriteConsole(text, size); }

@@ -27,6 +27,7 @@ enum class Operation : std::uint16_t {
   WriteLibrary = 0x000E,
   TakeSlide = 0x000F,
   ReadDxf = 0x0010,
+  ExtractSlide = 0x0011,
 };
 
 // Where a checked operation stands: the operation and its step, printed as "OOOO:SSSS".

@@ -17,6 +17,8 @@ inline constexpr Location kPrintLibraryMessage{Operation::MainSequence, 0x0090};
 inline constexpr Location kPrintLibraryLine{Operation::MainSequence, 0x0091};
 inline constexpr Location kPrintListing{Operation::MainSequence, 0x0092};
 inline constexpr Location kPrintRemoval{Operation::MainSequence, 0x0093};
+inline constexpr Location kPrintExtraction{Operation::MainSequence, 0x0094};
+inline constexpr Location kAllocateRunMemory{Operation::MainSequence, 0x00A0};
 inline constexpr Location kOpenOlderSlide{Operation::MainSequence, 0x0081};
 inline constexpr Location kCloseOlderSlide{Operation::MainSequence, 0x0083};
 inline constexpr Location kOpenDrawing{Operation::ProcessDrawing, 0x0001};
@@ -54,6 +56,7 @@ inline constexpr Location kOpenSlideForStamp{Operation::StampRelease, 0x0001};
 inline constexpr Location kCloseStampOpening{Operation::StampRelease, 0x0005};
 inline constexpr Location kReopenSlideForStamp{Operation::StampRelease, 0x0006};
 inline constexpr Location kCloseStampReopening{Operation::StampRelease, 0x0008};
+inline constexpr Location kLockLibrary{Operation::ReadLibrary, 0x0001};
 inline constexpr Location kReadLibraryDirectory{Operation::ReadLibrary, 0x0002};  // judged, never reported
 inline constexpr Location kReadLibrarySlide{Operation::ReadLibrary, 0x0003};
 inline constexpr Location kCloseLibrary{Operation::ReadLibrary, 0x0004};
@@ -65,6 +68,11 @@ inline constexpr Location kOpenTakenSlide{Operation::TakeSlide, 0x0001};
 inline constexpr Location kCheckTakenSlide{Operation::TakeSlide, 0x0002};
 inline constexpr Location kCopyTakenSlide{Operation::TakeSlide, 0x0003};
 inline constexpr Location kCloseTakenSlide{Operation::TakeSlide, 0x0004};
+// A slide taken out of a library (`--extract`) into a file of its own.
+inline constexpr Location kCreateExtractedSlide{Operation::ExtractSlide, 0x0001};
+inline constexpr Location kReadExtractedSlide{Operation::ExtractSlide, 0x0002};
+inline constexpr Location kWriteExtractedSlide{Operation::ExtractSlide, 0x0003};
+inline constexpr Location kCommitExtractedSlide{Operation::ExtractSlide, 0x0004};
 // Reading an ASCII DXF file (`--all-releases`): its groups in pieces, and the preview's bytes.
 inline constexpr Location kReadDxf{Operation::ReadDxf, 0x0001};
 inline constexpr Location kAllocateDxfPreview{Operation::ReadDxf, 0x0002};
@@ -85,6 +93,9 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kPrintLibraryLine, "printing the library's closing line"},
     {kPrintListing, "printing the listing of `--list`"},
     {kPrintRemoval, "printing the `is not in library` messages of `--remove`"},
+    {kPrintExtraction, "printing what `--extract` says of a slide"},
+    {kAllocateRunMemory, "allocating the run's own memory: its names, texts and lists"},
+    {kLockLibrary, "locking the library against other runs (`--library`, `--remove`)"},
     {kOpenOlderSlide, "opening an existing slide to give it write permission"},
     {kCloseOlderSlide, "closing that slide again"},
     {kOpenDrawing, "opening the drawing"},
@@ -132,8 +143,12 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kWriteLibraryDirectory, "writing the library's header and directory"},
     {kReadLibrarySlide, "seeking to and reading a slide of the older library or of the collected slides"},
     {kCopyIntoLibrary, "allocating the copy buffer and writing a slide into the library"},
-    {kCommitLibrary, "closing the library and renaming it into place"},
+    {kCommitLibrary, "flushing the library to the disk, closing it and renaming it into place"},
     {kCloseLibrary, "closing the older library"},
+    {kCreateExtractedSlide, "creating the file of a slide taken out (`--extract`)"},
+    {kReadExtractedSlide, "allocating, seeking to and reading the slide in the library"},
+    {kWriteExtractedSlide, "writing that slide into its file"},
+    {kCommitExtractedSlide, "closing that slide's file and renaming it into place"},
 };
 
 }  // namespace dwg2sld

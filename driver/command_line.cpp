@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/report_locations.h"
 #include "driver/driver.h"
+#include "driver/out_of_memory.h"
 #include "driver/run_modes.h"
 
 namespace dwg2sld {
@@ -17,6 +18,7 @@ constexpr std::string_view kHelpText =
     "  or:  dwg2sld [OPTION]... --library LIB DRAWING|SLIDE...\n"
     "  or:  dwg2sld --list LIB\n"
     "  or:  dwg2sld --remove LIB NAME...\n"
+    "  or:  dwg2sld --extract LIB [NAME]...\n"
     "Converts the bitmap preview of an AutoCAD drawing (DWG, releases R13, R14 and\n"
     "2000; with --all-releases also 2004 to 2018 and ASCII DXF drawings) into a\n"
     "slide file (.sld): every run of same-coloured pixels along a row or a column\n"
@@ -42,14 +44,17 @@ constexpr std::string_view kHelpText =
     "                  name in it is its file's name without extension, upper-cased\n"
     "  --list LIB      list the slides of LIB: name, a tab, size in bytes\n"
     "  --remove LIB    remove the slides NAME... from LIB\n"
+    "  --extract LIB   write the slides NAME... of LIB, or all of them, to NAME.sld\n"
+    "                  in the current folder\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n"
     "  --              end of the options: every argument after it is a name\n"
     "\n"
     "Exit status: 0 on every normal end, also after \"parameter missing\", after\n"
     "\"file ... cannot be found N\" and for a blank slide; 2 for an unknown option;\n"
-    "5 when the slide would replace the drawing itself, another drawing or a file\n"
-    "that cannot be read; otherwise the error number N of \"Runtime error N at ...\".\n"
+    "5 when a slide would replace the drawing or the library it comes from, another\n"
+    "drawing or a file that cannot be read, or when --extract finds no slide NAME;\n"
+    "otherwise the error number N of \"Runtime error N at ...\".\n"
     "With --batch and --library a drawing's \"cannot be found N\" gives N, and the\n"
     "run ends with the status of the first argument that did not end with 0.\n"
     "The manual page tells the whole story: man dwg2sld\n";
@@ -61,7 +66,8 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kBatchOption = "--batch";
 // The mode options that name a library, as the next argument or after "=".
-constexpr std::string_view kLibraryOptions[] = {"--library", "--list", "--remove"};
+constexpr std::string_view kLibraryOptions[] = {"--library", "--list", "--remove", "--extract"};
+constexpr Mode kLibraryModes[] = {Mode::Library, Mode::Listing, Mode::Removal, Mode::Extraction};
 constexpr int kUsageStatus = 2;  // the exit status of a command line that cannot be taken, as GNU tools give
 
 void Usage(Platform& platform, const std::string& message) {
@@ -114,14 +120,14 @@ Request TakeArguments(ConversionContext& context, const std::vector<std::string>
     for (std::size_t k = 0; k < std::size(kLibraryOptions); ++k) {
       if (option != kLibraryOptions[k]) continue;
       named = true;
-      mode = k == 0 ? Mode::Library : k == 1 ? Mode::Listing : Mode::Removal;
+      mode = kLibraryModes[k];
     }
     if (!named && argument != kBatchOption) {
       Usage(context.System, "unrecognized option '" + argument + "'");
       return Request::Usage;
     }
     if (modeGiven) {
-      Usage(context.System, "only one of --batch, --library, --list and --remove may be given");
+      Usage(context.System, "only one of --batch, --library, --list, --remove and --extract may be given");
       return Request::Usage;
     }
     modeGiven = true;
@@ -143,13 +149,15 @@ Request TakeArguments(ConversionContext& context, const std::vector<std::string>
 }
 
 // The run of each mode, in the order of Mode's values.
-constexpr ModeRun kModeRuns[] = {RunLone, RunBatch, RunLibrary, RunListing, RunRemoval};
+constexpr ModeRun kModeRuns[] = {RunLone, RunBatch, RunLibrary, RunListing, RunRemoval, RunExtraction};
 static_assert(std::size(kModeRuns) == static_cast<std::size_t>(kLastMode) + 1, "one run for every mode");
 
 }  // namespace
 
 int RunConverter(Platform& platform, const std::vector<std::string>& arguments) {
+  const AllocationWatch watch(platform);
   ConversionContext context(platform);
+  const CurrentContext current(context);
   CommandLine line;
   const Request request = TakeArguments(context, arguments, &line);
   if (request == Request::Usage) return kUsageStatus;

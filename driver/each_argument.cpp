@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/console.h"
+#include "driver/out_of_memory.h"
 
 namespace dwg2sld {
 namespace {
@@ -61,6 +62,7 @@ LoopEnd ForEachArgument(Platform& platform, const CommandLine& line, std::span<c
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (console != nullptr) console->Show(k, names[k]);
     ConversionContext context(platform);
+    const CurrentContext current(context);
     TakeOptions(line, context);
     context.Turns = console;
     const ArgumentEnd end = RunArgument(context, names[k], destination);

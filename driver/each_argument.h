@@ -12,10 +12,10 @@
 
 namespace dwg2sld {
 
-// The modes of a run: one drawing, a batch of drawings, or a slide library made or updated, listed or pruned.
-// The command line's table of runs holds one for each, in this order.
-enum class Mode { Lone, Batch, Library, Listing, Removal };
-inline constexpr Mode kLastMode = Mode::Removal;
+// The modes of a run: one drawing, a batch of drawings, or a slide library made or updated, listed, pruned or
+// taken apart. The command line's table of runs holds one for each, in this order.
+enum class Mode { Lone, Batch, Library, Listing, Removal, Extraction };
+inline constexpr Mode kLastMode = Mode::Extraction;
 
 struct CommandLine {
   Mode RunMode = Mode::Lone;

@@ -1,4 +1,4 @@
-// The slide library runs: a library made or updated from drawings and slide files, listed, or pruned.
+// The slide library runs: a library made or updated, listed, pruned, or its slides written out.
 #include <set>
 
 #include "core/console.h"
@@ -51,6 +51,42 @@ bool TakeLibrary(ConversionContext& context, const CommandLine& line, bool writi
   return false;
 }
 
+// The library of a run that writes it: locked before its judgement, so that it is judged as the run before left
+// it, until after it is put in place; its replacement begun right after the judgement. Whatever ends the run, the
+// replacement not put in place is thrown away, the older library closed and the lock released.
+class HeldLibrary {
+ public:
+  explicit HeldLibrary(Platform& platform) : platform_(platform) {}
+  HeldLibrary(const HeldLibrary&) = delete;
+  HeldLibrary& operator=(const HeldLibrary&) = delete;
+  ~HeldLibrary() {
+    DiscardLibrary(platform_, File);
+    static_cast<void>(CloseLibrary(platform_, File));
+    platform_.Unlock(lock_);
+  }
+
+  // Locks, judges and begins the library as mustExist says; false, with *status the run's exit status, when the run
+  // ends there (after its report, or the judgement's message).
+  bool Take(ConversionContext& context, const CommandLine& line, bool mustExist, int* status) {
+    if (const Error failure = CheckedOperation(platform_.LockExclusive(line.Library, &lock_), kLockLibrary)) {
+      *status = RuntimeErrorReport(context, failure);
+      return false;
+    }
+    if (!TakeLibrary(context, line, true, mustExist, &File, status)) return false;
+    if (const Error failure = BeginLibrary(platform_, line.Library, File)) {
+      *status = RuntimeErrorReport(context, failure);
+      return false;
+    }
+    return true;
+  }
+
+  LibraryFile File;
+
+ private:
+  Platform& platform_;
+  FileHandle lock_ = kNoFile;
+};
+
 // The closing line: an empty line, then "library LIB: N slides".
 void PrintClosingLine(ConversionContext& context, const std::string& name, std::size_t count, bool first) {
   std::string text = std::string(kLineEnd) + "library " + name + ": ";
@@ -70,11 +106,12 @@ int EndLibraryRun(ConversionContext& context, const CommandLine& line, LibraryFi
                   int first) {
   Platform& system = context.System;
   if (target.Taken.empty()) {
+    DiscardLibrary(system, library);
     if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
     return first;
   }
   const std::vector<LibraryMember> members = MergeMembers(library, target.Taken);
-  if (const Error failure = WriteLibrary(system, line.Library, library, target.Collector, members))
+  if (const Error failure = WriteLibrary(system, library, target.Collector, members))
     return RuntimeErrorReport(context, failure);
   if (const Error failure = CloseLibrary(system, library)) return RuntimeErrorReport(context, failure);
   PrintClosingLine(context, line.Library, members.size(), true);
@@ -86,13 +123,14 @@ int EndLibraryRun(ConversionContext& context, const CommandLine& line, LibraryFi
 int RunLibrary(ConversionContext& context, const CommandLine& line) {
   if (line.Names.empty()) return ParameterMissing(context);
   Platform& system = context.System;
-  LibraryFile library;
+  HeldLibrary held(system);
   int status = 0;
-  if (!TakeLibrary(context, line, true, false, &library, &status)) return status;
+  if (!held.Take(context, line, /*mustExist=*/false, &status)) return status;
+  LibraryFile& library = held.File;
 
   SlideCollector collector(system, line.Library);
   std::set<std::string> names;
-  LibraryTarget target{library, collector, {}};
+  LibraryTarget target{library, collector, {}, line.Library, LibrarySize(library)};
   Destination destination;
   destination.Given = &names;
   destination.Library = &target;
@@ -125,18 +163,20 @@ int RunListing(ConversionContext& context, const CommandLine& line) {
 
 int RunRemoval(ConversionContext& context, const CommandLine& line) {
   if (line.Names.empty()) return ParameterMissing(context);
-  LibraryFile library;
+  HeldLibrary held(context.System);
   int status = 0;
-  if (!TakeLibrary(context, line, true, true, &library, &status)) return status;
+  if (!held.Take(context, line, /*mustExist=*/true, &status)) return status;
+  LibraryFile& library = held.File;
   std::vector<bool> removed(library.Entries.size(), false);
   std::size_t removals = 0;
   int first = 0;
+  // Each name takes out the first entry of its name (a to z without case) that is still in.
   for (const std::string& argument : line.Names) {
     std::string name = argument;
     UpperCase(name);
     bool found = false;
     for (std::size_t k = 0; k < library.Entries.size() && !found; ++k) {
-      if (removed[k] || library.Entries[k].Name != name) continue;
+      if (removed[k] || !SameLibraryName(library.Entries[k].Name, name)) continue;
       removed[k] = found = true;
       ++removals;
     }
@@ -153,12 +193,44 @@ int RunRemoval(ConversionContext& context, const CommandLine& line) {
       if (!removed[k]) members.push_back(LibraryMember{entry.Name, false, entry.Start, entry.Size});
     }
     const SlideCollector none(context.System, line.Library);
-    if (const Error failure = WriteLibrary(context.System, line.Library, library, none, members))
+    if (const Error failure = WriteLibrary(context.System, library, none, members))
       return RuntimeErrorReport(context, failure);
     PrintClosingLine(context, line.Library, members.size(), context.ConsoleText.empty());
+  } else {
+    DiscardLibrary(context.System, library);  // nothing removed: the library stays as it was
   }
   if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
   return WriteRunText(context, first);
+}
+
+int RunExtraction(ConversionContext& context, const CommandLine& line) {
+  LibraryFile library;
+  int status = 0;
+  if (!TakeLibrary(context, line, false, true, &library, &status)) return status;
+  ExtractionTarget target{library, line.Library, std::vector<bool>(library.Entries.size(), false)};
+  // Without names, every entry in directory order, by its own name.
+  std::vector<std::string> names;
+  if (line.Names.empty()) {
+    for (const LibraryEntry& entry : library.Entries) names.push_back(entry.Name);
+  } else {
+    for (std::string name : line.Names) {
+      UpperCase(name);
+      names.push_back(std::move(name));
+    }
+  }
+  int first = 0;
+  for (const std::string& name : names) {
+    ConversionContext slide(context.System);
+    const ArgumentEnd end = ExtractNamedSlide(slide, name, target);
+    const int number = ExitStatus(end, line.RunMode);
+    if (end.What == Outcome::Unwritten) {
+      static_cast<void>(CloseLibrary(context.System, library));  // only read from
+      return number;
+    }
+    if (first == 0) first = number;
+  }
+  if (const Error failure = CloseLibrary(context.System, library)) return RuntimeErrorReport(context, failure);
+  return first;
 }
 
 }  // namespace dwg2sld

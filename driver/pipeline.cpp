@@ -51,17 +51,18 @@ ArgumentEnd Refuse(ConversionContext& context, const std::string& text) {
 }
 
 // Why an existing file at the slide's name may not be replaced: the text that follows the slide's name, or null.
-// A slide name that leads to the drawing itself, names a plain file whose first bytes cannot be read, or names a
-// plain file that is another drawing (DWG or DXF) is refused; an existing slide file is then made replaceable.
-// Links and special files are left as they are (a link is never judged: the rename replaces the link, not its
-// target), and so is a file that already has its owner's write permission.
-Error ProbeSlide(ConversionContext& context, const ProbeResult& drawing, const char** refusal) {
+// A slide name that leads to the file the slide comes from (the drawing, or the library: itself says which), names a
+// plain file whose first bytes cannot be read, or names a plain file that is another drawing (DWG or DXF) is refused;
+// an existing slide file is then made replaceable. Links and special files are left as they are (a link is never
+// judged: the rename replaces the link, not its target), and so is a file that already has its owner's write
+// permission.
+Error ProbeSlide(ConversionContext& context, const ProbeResult& source, const char* itself, const char** refusal) {
   const ProbeResult slide = context.System.ProbeFile(context.SlideName);
   context.Slide.Target = SlideTargetOf(slide);  // what the slide writer replaces or writes into
   *refusal = nullptr;
   if (!slide.Found) return kOk;
-  if (slide.Device == drawing.Device && slide.Inode == drawing.Inode) {
-    *refusal = " is the drawing itself";
+  if (slide.Device == source.Device && slide.Inode == source.Inode) {
+    *refusal = itself;
     return kOk;
   }
   if (!slide.IsRegular || slide.IsSymlink) return kOk;
@@ -108,7 +109,7 @@ Error IntoSlideFile(ConversionContext& context, const std::string& name, const P
     return kOk;
   }
   const char* refusal = nullptr;
-  DWG2SLD_TRY(ProbeSlide(context, drawing, &refusal));
+  DWG2SLD_TRY(ProbeSlide(context, drawing, " is the drawing itself", &refusal));
   if (refusal != nullptr) {
     *end = Refuse(context, "slide " + context.SlideName + refusal);
     return kOk;
@@ -132,6 +133,21 @@ std::size_t ReadArgumentStart(Platform& system, const std::string& argument, std
   return got;
 }
 
+// Takes a slide collected for the library, unless it would take the library past its largest size: then its refusal,
+// on a line of its own after the argument's text.
+ArgumentEnd TakeMember(ConversionContext& context, LibraryTarget& target, const LibraryMember& member) {
+  const std::int64_t size = LibrarySizeWith(target.Library, target.Size, member);
+  if (size > kLibraryMaxSize) {
+    const std::string_view text = context.ConsoleText;
+    if (text.size() < kLineEnd.size() || text.substr(text.size() - kLineEnd.size()) != kLineEnd)
+      PrintText(context, kLineEnd);
+    return Refuse(context, "slide " + member.Name + " does not fit library " + target.Name);
+  }
+  target.Size = size;
+  target.Taken.push_back(member);
+  return ArgumentEnd{};
+}
+
 // A library's member, in order: the library itself, the name's fit, the name given twice, then the file's kind
 // from its first bytes: a library, a slide file taken as it stands, or a drawing converted as it would be alone,
 // its slide collected instead of written beside it.
@@ -145,10 +161,11 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
   }
   LibraryMember member;
   member.Name = LibrarySlideName(name);
-  if (member.Name.empty() || member.Name.size() > kLibraryMaxName) {
+  if (!LibraryNameFits(member.Name)) {
     *end = Refuse(context, "name " + member.Name + " does not fit a slide library");
     return kOk;
   }
+  // The name is upper-cased already, so names that differ only in case are one name here too.
   if (!destination.Given->insert(member.Name).second) {
     *end = Refuse(context, "slide " + member.Name + " is given twice");
     return kOk;
@@ -168,7 +185,7 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
       *end = Refuse(context, "slide " + name + " is damaged");
       return kOk;
     }
-    target.Taken.push_back(member);
+    *end = TakeMember(context, target, member);
     return kOk;
   }
   // A slide collected before the drawing's run failed is never taken, by this argument or a later one.
@@ -176,8 +193,20 @@ Error IntoLibrary(ConversionContext& context, const std::string& name, const Pro
   const bool committed = target.Collector.TakeCommitted(&member.Start, &member.Size);
   if (failure) return failure;
   member.Collected = true;
-  if (committed) target.Taken.push_back(member);
+  if (committed) *end = TakeMember(context, target, member);
   return kOk;
+}
+
+// A library's slide into NAME.sld in the current folder: the refusals of what stands there, then its bytes.
+Error IntoExtractedSlide(ConversionContext& context, const LibraryFile& library, const LibraryEntry& entry,
+                         ArgumentEnd* end) {
+  const char* refusal = nullptr;
+  DWG2SLD_TRY(ProbeSlide(context, library.Probe, " is the library itself", &refusal));
+  if (refusal != nullptr) {
+    *end = Refuse(context, "slide " + context.SlideName + refusal);
+    return kOk;
+  }
+  return ExtractLibrarySlide(context.System, library, entry, context.SlideName, context.Slide.Target);
 }
 
 void PrintHex4(char* out, std::uint16_t value) {
@@ -238,6 +267,36 @@ ArgumentEnd RunArgument(ConversionContext& context, const std::string& name, Des
                                        : IntoSlideFile(context, name, probe, destination, &end)) {
     end = ArgumentEnd{Outcome::Failed, failure};
   }
+  return EndArgument(context, destination, end);
+}
+
+ArgumentEnd ExtractNamedSlide(ConversionContext& context, const std::string& name, ExtractionTarget& target) {
+  Destination destination;
+  destination.RunGoesOn = true;
+  const std::vector<LibraryEntry>& entries = target.Library.Entries;
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const LibraryEntry& entry) { return SameLibraryName(entry.Name, name); });
+  ArgumentEnd end;
+  StartConsoleText(context, {}, kPrintExtraction);
+  if (found == entries.end()) {
+    end = Refuse(context, "slide " + name + " is not in library " + target.LibraryName);
+    return EndArgument(context, destination, end);
+  }
+  const auto index = static_cast<std::size_t>(found - entries.begin());
+  if (target.Taken[index]) {
+    end = Refuse(context, "slide " + name + " is given twice");
+    return EndArgument(context, destination, end);
+  }
+  target.Taken[index] = true;
+  // A name made elsewhere may hold a '/', which would lead out of the current folder.
+  if (found->Name.find('/') != std::string::npos) {
+    end = Refuse(context, "name " + found->Name + " does not fit a file name");
+    return EndArgument(context, destination, end);
+  }
+  context.SlideName = found->Name + "." + std::string(kSlideExtension);
+  PrintText(context, std::string(kLineEnd) + context.SlideName + std::string(kLineEnd));
+  if (const Error failure = IntoExtractedSlide(context, target.Library, *found, &end))
+    end = ArgumentEnd{Outcome::Failed, failure};
   return EndArgument(context, destination, end);
 }
 

@@ -26,11 +26,14 @@ struct ArgumentEnd {
   Error Cause{};
 };
 
-// A slide library run's destination: the library as judged, the slides collected for it, and the members taken.
+// A slide library run's destination: the library as judged, the slides collected for it, the members taken, the
+// library's name as typed, and its size as it would be written with them.
 struct LibraryTarget {
   const LibraryFile& Library;
   SlideCollector& Collector;
   std::vector<LibraryMember> Taken;
+  std::string Name;
+  std::int64_t Size = 0;
 };
 
 // Where an argument's slide goes.
@@ -45,6 +48,19 @@ struct Destination {
   // Whether the run goes on after this argument: what a failed one left open is then closed.
   bool RunGoesOn = false;
 };
+
+// A run of --extract over its names: the library as judged, its name as typed, and the entries the run took.
+struct ExtractionTarget {
+  const LibraryFile& Library;
+  const std::string& LibraryName;
+  std::vector<bool> Taken;  // by entry, in directory order
+};
+
+// One name of --extract (as given, upper-cased, or an entry's own): looked up in the library, the first entry of
+// that name as library names compare; refused when the run took that entry already or when the name would lead out
+// of the current folder; otherwise its transcript head, NAME.sld, then the refusals of what stands at NAME.sld and
+// the slide's bytes written there as a lone run writes its slide; ended as any argument is.
+ArgumentEnd ExtractNamedSlide(ConversionContext& context, const std::string& name, ExtractionTarget& target);
 
 // One argument's whole run: probed, its transcript head, refused or converted into its destination, ended (after a
 // fatal failure its slide in progress thrown away and its report added; then its console text out in one write).

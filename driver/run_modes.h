@@ -1,4 +1,4 @@
-// The modes of a run, each one function of the same shape: lone and batch, and the slide library's three.
+// The modes of a run, each one function of the same shape: lone and batch, and the slide library's four.
 #pragma once
 
 #include "core/conversion_context.h"
@@ -19,5 +19,7 @@ int RunLibrary(ConversionContext& context, const CommandLine& line);
 int RunListing(ConversionContext& context, const CommandLine& line);
 // The slides of every name removed from the library.
 int RunRemoval(ConversionContext& context, const CommandLine& line);
+// The slides of every name, or all of them, written out of the library to files of their own.
+int RunExtraction(ConversionContext& context, const CommandLine& line);
 
 }  // namespace dwg2sld

@@ -1,6 +1,4 @@
-// Fuzz target: the input as a slide library that a library run updates, lists or prunes, or as a slide file that a
-// library run takes (the first byte chooses, modulo 4). Whatever the bytes, the run leaves the library untouched or
-// writes a sound one: every kept slide byte for byte, the new one the lone run's, checked by a reading of its own.
+// Fuzz target: the input as a slide library that a run updates, lists, prunes or takes apart, or as a slide file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +97,16 @@ bool WholeSlide(const Bytes& bytes) {
   return false;
 }
 
+// Whether two names of a library are one: a to z compared without case, every other byte as it is.
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (UpperAscii(a[k]) != UpperAscii(b[k])) return false;
+  return true;
+}
+
 // The house example's slide as a lone run writes it.
 const Bytes& HouseSlide() {
   static const Bytes slide = [] {
@@ -145,11 +153,13 @@ void Update(const Bytes& input) {
     return;
   }
   Check(status == 0, "update failed", memory.Console);
-  const auto house = std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; });
+  // The first entry of the name, in any case of a to z, takes the new slide and the name as the run gives it.
+  const auto house =
+      std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return SameName(e.Name, "HOUSE"); });
   if (house == entries->end()) {
     entries->push_back(Entry{"HOUSE", HouseSlide()});
   } else {
-    house->Slide = HouseSlide();
+    *house = Entry{"HOUSE", HouseSlide()};
   }
   CheckWritten(memory, *entries);
 }
@@ -178,7 +188,7 @@ void Remove(const Bytes& input) {
   bool isLibrary = false;
   std::optional<std::vector<Entry>> entries = ReadLibrary(input, &isLibrary);
   const auto house =
-      entries ? std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; })
+      entries ? std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return SameName(e.Name, "HOUSE"); })
               : std::vector<Entry>::iterator{};
   if (!entries || house == entries->end()) {
     Check(status == 5 && memory.Files[kLibrary].Bytes == input, "nothing to remove, yet the library changed");
@@ -210,12 +220,54 @@ void TakeSlide(const Bytes& input) {
   }
 }
 
+// Every slide taken out to NAME.sld: the first of each name (a to z taken without case) written byte for byte, a
+// later one given twice, one whose name holds a '/' refused; the library untouched, nothing else left.
+void Extract(const Bytes& input) {
+  MemoryPlatform memory;
+  memory.AddFile(kLibrary, input);
+  const int status = dwg2sld::RunConverter(memory, {"--extract", kLibrary});
+  Check(memory.Files[kLibrary].Bytes == input, "extraction changed the library");
+  bool isLibrary = false;
+  const std::optional<std::vector<Entry>> entries = ReadLibrary(input, &isLibrary);
+  if (!entries) {
+    Check(status == 5 && memory.Files.size() == 1, "a damaged library was taken apart", memory.Console);
+    return;
+  }
+  std::string console;
+  std::vector<std::string> left = {kLibrary};
+  int expected = 0;
+  for (std::size_t k = 0; k < entries->size(); ++k) {
+    const Entry& entry = (*entries)[k];
+    const bool twice = std::any_of(entries->begin(), entries->begin() + static_cast<std::ptrdiff_t>(k),
+                                   [&](const Entry& earlier) { return SameName(earlier.Name, entry.Name); });
+    if (twice) {
+      console += "slide " + entry.Name + " is given twice\r\n";
+      expected = 5;
+    } else if (entry.Name.find('/') != std::string::npos) {
+      console += "name " + entry.Name + " does not fit a file name\r\n";
+      expected = 5;
+    } else {
+      const std::string file = entry.Name + ".sld";
+      console += "\r\n" + file + "\r\n";
+      Check(memory.Files.count(file) == 1 && memory.Files[file].Bytes == entry.Slide, "slide not taken out:", file);
+      left.push_back(file);
+    }
+  }
+  Check(status == expected, "extraction status", std::to_string(status));
+  Check(memory.Console == console, "extraction transcript", memory.Console);
+  CheckNamesLeft(memory, left);
+  Check(memory.Files.size() == left.size(), "files left");
+}
+
 }  // namespace
 
+// The first byte chooses the run, modulo 5. Whatever the bytes, the run leaves the library untouched or writes a
+// sound one: every kept slide byte for byte, the new one the lone run's, checked by a reading of its own; a library
+// taken apart gives each slide's bytes under its own name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const Bytes input(data + 1, data + size);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0:
       Update(input);
       break;
@@ -225,8 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       Remove(input);
       break;
-    default:
+    case 3:
       TakeSlide(input);
+      break;
+    default:
+      Extract(input);
       break;
   }
   return 0;

@@ -479,7 +479,7 @@ Bytes Library(const std::vector<std::pair<std::string, Bytes>>& slides) {
   return library;
 }
 
-// Library runs: a mode byte (0 update, 1 list, 2 remove, 3 the bytes as a slide file), then the bytes.
+// Library runs: a mode byte (0 update, 1 list, 2 remove, 3 the bytes as a slide file, 4 extract), then the bytes.
 std::vector<std::pair<std::string, Bytes>> LibraryInputs() {
   const Bytes library =
       Library({{"HOUSE", BlankSlide(false)}, {"OTHER", BlankSlide(true)}, {"HOUSE", BlankSlide(false)}});
@@ -498,6 +498,9 @@ std::vector<std::pair<std::string, Bytes>> LibraryInputs() {
   add("remove_absent", 2, other);
   add("slide_blank", 3, BlankSlide(false));
   add("slide_every_record", 3, BlankSlide(true));
+  add("extract_all", 4, library);
+  add("extract_names_of_one_case_and_a_slash", 4,
+      Library({{"door", BlankSlide(false)}, {"Door", BlankSlide(true)}, {"A/B", BlankSlide(false)}}));
   return out;
 }
 

@@ -192,6 +192,24 @@ int MemoryPlatform::Write(FileHandle handle, const std::uint8_t* data, std::size
   return kErrorNone;
 }
 
+int MemoryPlatform::CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) {
+  *copied = false;
+  if (!CopiesRanges) return kErrorNone;
+  if (const int error = Fail(Call::CopyRange)) return error;
+  File* source = Find(from);
+  File* target = Find(to);
+  if (source == nullptr || target == nullptr) return kErrorFileNotOpen;
+  const auto begin = static_cast<std::size_t>(start);
+  if (begin > source->Bytes.size() || static_cast<std::size_t>(size) > source->Bytes.size() - begin)
+    return kErrorShortRead;
+  const std::vector<std::uint8_t> bytes(source->Bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        source->Bytes.begin() + static_cast<std::ptrdiff_t>(begin + size));
+  target->Bytes.insert(target->Bytes.end(), bytes.begin(), bytes.end());
+  target->Time = Now;
+  *copied = true;
+  return kErrorNone;
+}
+
 int MemoryPlatform::CommitReplacement(FileHandle handle) {
   const int error = Fail(Call::CommitReplacement);
   open_.erase(handle);
@@ -207,6 +225,35 @@ int MemoryPlatform::CommitReplacement(FileHandle handle) {
   Files[slideName_] = std::move(written);
   temporaryName_.clear();
   return kErrorNone;
+}
+
+void MemoryPlatform::AbandonRun(int status) {
+  DropReplacement();
+  throw RunAbandoned(status);
+}
+
+int MemoryPlatform::Flush(FileHandle handle) {
+  if (const int error = Fail(Call::Flush)) return error;
+  return Find(handle) == nullptr ? kErrorFileNotOpen : kErrorNone;
+}
+
+int MemoryPlatform::LockExclusive(const std::string& name, FileHandle* lock) {
+  *lock = kNoFile;
+  if (const int error = Fail(Call::LockExclusive)) return error;
+  for (const auto& [handle, locked] : locks_) {
+    if (locked == name) return kErrorAccessDenied;
+  }
+  *lock = nextHandle_++;
+  locks_[*lock] = name;
+  return kErrorNone;
+}
+
+void MemoryPlatform::Unlock(FileHandle lock) { locks_.erase(lock); }
+
+std::set<std::string> MemoryPlatform::Locked() const {
+  std::set<std::string> names;
+  for (const auto& [handle, name] : locks_) names.insert(name);
+  return names;
 }
 
 void MemoryPlatform::DiscardReplacement(FileHandle handle) {

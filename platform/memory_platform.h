@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ class MemoryPlatform final : public Platform {
     WriteDiagnostic,
     MayWrite,
     CreateScratch,
+    Flush,
+    LockExclusive,
+    CopyRange,
   };
 
   struct File {
@@ -66,9 +70,13 @@ class MemoryPlatform final : public Platform {
   // Called before each counted call, with the files as they stand: a test changes them from here, as another
   // process could between two calls.
   std::function<void(Call)> BeforeCall;
+  // Whether CopyRange copies, as a kernel that copies between files does.
+  bool CopiesRanges = false;
 
-  // Handles still open, for checks after a run.
-  std::size_t OpenHandles() const { return open_.size(); }
+  // Handles still open and locks still held, for checks after a run.
+  std::size_t OpenHandles() const { return open_.size() + locks_.size(); }
+  // The names locked now.
+  std::set<std::string> Locked() const;
 
   ProbeResult ProbeFile(const std::string& name) override;
   int OpenRead(const std::string& name, FileHandle* handle, bool readAhead) override;
@@ -83,8 +91,14 @@ class MemoryPlatform final : public Platform {
   // between the probe and the create sees what the file system would do with them.
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  // Copies only when CopiesRanges says so; otherwise the caller reads and writes the bytes itself.
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override;
   int CommitReplacement(FileHandle handle) override;
+  int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
+  // Locks the name itself; a name locked already is a failure (5), as a run in memory has no one to wait for.
+  int LockExclusive(const std::string& name, FileHandle* lock) override;
+  void Unlock(FileHandle lock) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
@@ -92,6 +106,13 @@ class MemoryPlatform final : public Platform {
   bool DiagnosticIsTerminal() override;
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
+  // Thrown by AbandonRun, where a process would end: a test catches it (it is a bad_alloc, which an allocation that
+  // fails may throw) and looks at the files and the console the run left.
+  struct RunAbandoned : std::bad_alloc {
+    explicit RunAbandoned(int status) : Status(status) {}
+    int Status;
+  };
+  [[noreturn]] void AbandonRun(int status) override;
   void* Allocate(std::size_t size) override;
   void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;
@@ -111,7 +132,8 @@ class MemoryPlatform final : public Platform {
   File* Find(FileHandle handle);
 
   std::map<FileHandle, OpenFile> open_;
-  std::map<std::string, File> scratch_;  // scratch files, by a name that no folder shows
+  std::map<FileHandle, std::string> locks_;  // the names locked, by the lock's handle
+  std::map<std::string, File> scratch_;      // scratch files, by a name that no folder shows
   FileHandle nextHandle_ = 3;
   std::uint64_t nextInode_ = 1;
   std::string slideName_;

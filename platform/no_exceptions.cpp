@@ -1,4 +1,4 @@
-// Keeps C++ exceptions out of the static program: the runtime's exception allocation and throws end the run at once.
+// Keeps the C++ runtime's exception machinery out of the static program, which throws no exceptions.
 //
 // The program's failures travel as error numbers and it throws no exceptions. Replacing the runtime's exception
 // allocation leaves out the emergency pool for exceptions, which the runtime would allocate before main; replacing
@@ -27,7 +27,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
+// A container's failed allocation ends the run as every failed allocation does, through the run's new handler; any
+// other throw ends it at once.
 extern "C" {
 
 void* __cxa_allocate_exception(std::size_t) noexcept { std::abort(); }
@@ -36,14 +39,25 @@ void __cxa_free_exception(void*) noexcept { std::abort(); }
 
 }  // extern "C"
 
+namespace {
+
+// A container that cannot get its memory (or asks for more than it could ever hold) ends the run as an allocation
+// that fails does, through the new handler the run installed; without one, at once.
+[[noreturn]] void OutOfMemory() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+  std::abort();
+}
+
+}  // namespace
+
 namespace std {
 
-void __throw_bad_alloc() { std::abort(); }
-void __throw_length_error(const char*) { std::abort(); }
+void __throw_bad_alloc() { OutOfMemory(); }
+void __throw_length_error(const char*) { OutOfMemory(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 void __throw_bad_function_call() { std::abort(); }
-void __throw_bad_array_new_length() { std::abort(); }
+void __throw_bad_array_new_length() { OutOfMemory(); }
 void __throw_system_error(int) { std::abort(); }
 void __throw_runtime_error(const char*) { std::abort(); }
 

@@ -89,12 +89,28 @@ class Platform {
   virtual int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) = 0;
   // Writes all size bytes; fewer is kErrorShortWrite.
   virtual int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
+  // Copies size bytes from offset start of the file open at from to where the file open at to stands (which moves
+  // on by as many), within the kernel, which may share the blocks instead of copying them. *copied is false, with
+  // nothing copied and 0 returned, where the system cannot copy so between these files: the caller then reads
+  // and writes the bytes itself.
+  virtual int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) = 0;
   // Closes the replacement and puts it in place under its name. A temporary file that replaces a plain file takes
   // that file's permission bits and, where the system allows, its owner and group.
   virtual int CommitReplacement(FileHandle handle) = 0;
+  // Flushes what was written to the file open at handle to the disk, so that a replacement put in place after it
+  // holds its bytes even when the system stops soon after.
+  virtual int Flush(FileHandle handle) = 0;
   // Throws away the replacement open at handle, started and not committed; nothing for any other handle (kNoFile,
   // or a replacement already committed). One replacement at a time is in progress. Never fails.
   virtual void DiscardReplacement(FileHandle handle) = 0;
+
+  // Takes an exclusive lock that other runs taking it for the same name wait for, held until Unlock (or the end of
+  // the process): the lock of the name's folder, or, where that folder cannot be read, of the file at name itself
+  // as long as the name still leads to it once locked. *lock is kNoFile when there is nothing to lock (no folder;
+  // or an unreadable folder and no file at name that can be read). Waits as long as another run holds it.
+  virtual int LockExclusive(const std::string& name, FileHandle* lock) = 0;
+  // Releases a lock that LockExclusive took; nothing for kNoFile.
+  virtual void Unlock(FileHandle lock) = 0;
 
   // Modification time of an open plain file; an error for any other kind of file.
   virtual int GetFileTime(FileHandle handle, CalendarTime* time) = 0;
@@ -114,6 +130,10 @@ class Platform {
   // folder of nearName where the system allows, for slides collected before they are copied elsewhere. It is
   // written with Write, read with Seek and Read, and closed with Close.
   virtual int CreateScratch(const std::string& nearName, FileHandle* handle) = 0;
+
+  // Ends a run that cannot go on (its memory is exhausted) with status, after its report: a replacement in progress
+  // is thrown away first.
+  [[noreturn]] virtual void AbandonRun(int status) = 0;
 
   // Buffers of the conversion; nullptr when memory is exhausted. Allocate's bytes are not set.
   virtual void* Allocate(std::size_t size) = 0;

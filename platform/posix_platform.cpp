@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,8 @@ constexpr char kTemporaryPrefix[] = ".dwg2sld-";
 constexpr std::size_t kTemporarySuffixSize = 6;
 constexpr int kTemporaryTries = 100;      // names already taken before the create gives up with EEXIST
 constexpr mode_t kPermissionBits = 0777;  // what a replacing slide takes of the file it replaces
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a run from outside, and SIGABRT, by which the runtime ends it should anything go wrong.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 // The unfinished slide, for the signal handler: its folder's handle and its short name in fixed storage, since
 // the handler may not allocate. They are written only while the handled signals are blocked, and pendingSet
@@ -436,6 +438,90 @@ int PosixPlatform::CommitReplacement(FileHandle handle) {
   return kErrorNone;
 }
 
+int PosixPlatform::CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) {
+  *copied = false;
+  if (from == cachedFile_) return kErrorNone;  // its reads go through the read-ahead, which knows its position
+  loff_t in = static_cast<loff_t>(start);
+  bool first = true;
+  while (size > 0) {
+    const ssize_t moved = copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(size), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    // Not between these files (other file systems, an older kernel, a kind of file it does not copy): nothing
+    // was copied, and the caller copies through the process.
+    if (moved < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+      return kErrorNone;
+    if (moved < 0) return MapErrno(errno, slideName_);
+    if (moved == 0) return kErrorShortRead;  // the source ends first
+    *copied = true;
+    first = false;
+    size -= moved;
+  }
+  *copied = true;
+  return kErrorNone;
+}
+
+int PosixPlatform::Flush(FileHandle handle) {
+  while (fsync(handle) != 0) {
+    if (errno != EINTR) return MapErrno(errno, slideName_);
+  }
+  return kErrorNone;
+}
+
+namespace {
+
+// Waits for the exclusive lock of the open file; 0 or the errno.
+int LockWhole(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PosixPlatform::LockExclusive(const std::string& name, FileHandle* lock) {
+  *lock = kNoFile;
+  // The folder's lock covers a library that does not exist yet, and outlives the renames onto its name.
+  const int folder = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    if (const int error = LockWhole(folder)) {
+      close(folder);
+      return MapErrno(error, name);
+    }
+    *lock = folder;
+    return kErrorNone;
+  }
+  // No folder: nothing is there to protect, and the library's temporary file cannot be made there either.
+  if (errno == ENOENT || errno == ENOTDIR) return kErrorNone;
+  // A folder that may be searched but not read: the library itself, until the name still leads to the file locked
+  // (another run may have renamed its new library onto the name while this one waited).
+  for (;;) {
+    const int fd = open(name.c_str(), kOpenRead);
+    if (fd < 0) return kErrorNone;  // nothing there that can be locked: the library is judged as it stands
+    struct stat locked {};
+    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      close(fd);
+      return kErrorNone;  // not a library's file: the judgement refuses it
+    }
+    if (BeforeFileLock != nullptr) BeforeFileLock();
+    if (const int error = LockWhole(fd)) {
+      close(fd);
+      return MapErrno(error, name);
+    }
+    struct stat named {};
+    if (fstat(fd, &locked) == 0 && stat(name.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      *lock = fd;
+      return kErrorNone;
+    }
+    close(fd);
+  }
+}
+
+void PosixPlatform::Unlock(FileHandle lock) {
+  if (lock != kNoFile) close(lock);  // the lock goes with the descriptor
+}
+
 void PosixPlatform::DiscardReplacement(FileHandle handle) {
   if (handle != kNoFile && handle == slideFile_) DropReplacement();
 }
@@ -538,6 +624,11 @@ int PosixPlatform::CreateScratch(const std::string& nearName, FileHandle* handle
   if (fd < 0) return MapErrno(errno, nearName);
   *handle = fd;
   return kErrorNone;
+}
+
+void PosixPlatform::AbandonRun(int status) {
+  DropReplacement();
+  Exit(status);
 }
 
 void* PosixPlatform::Allocate(std::size_t size) { return std::malloc(size); }

@@ -30,8 +30,12 @@ class PosixPlatform final : public Platform {
   int MakeReplaceable(FileHandle handle) override;
   int CreateReplacement(const std::string& name, SlideTarget target, FileHandle* handle, bool* inPlace) override;
   int Write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override;
   int CommitReplacement(FileHandle handle) override;
+  int Flush(FileHandle handle) override;
   void DiscardReplacement(FileHandle handle) override;
+  int LockExclusive(const std::string& name, FileHandle* lock) override;
+  void Unlock(FileHandle lock) override;
   int GetFileTime(FileHandle handle, CalendarTime* time) override;
   int SetFileTime(FileHandle handle, const CalendarTime& time) override;
   int WriteConsole(const char* text, std::size_t size) override;
@@ -39,6 +43,7 @@ class PosixPlatform final : public Platform {
   bool DiagnosticIsTerminal() override;
   int MayWrite(const std::string& name) override;
   int CreateScratch(const std::string& nearName, FileHandle* handle) override;
+  [[noreturn]] void AbandonRun(int status) override;
   void* Allocate(std::size_t size) override;
   void* AllocateZeroed(std::size_t size) override;
   void Release(void* block) override;
@@ -49,6 +54,9 @@ class PosixPlatform final : public Platform {
   // Called, when set, between the exclusive create of the temporary file and the moment the signal handler
   // learns its name, with the handled signals blocked: a test sends a signal from here.
   void (*AfterExclusiveCreate)() = nullptr;
+  // Called, when set, where a lock falls back to the library's own file: after its open, before its lock. A test
+  // renames another file onto the name from here, as a run that held the lock would.
+  void (*BeforeFileLock)() = nullptr;
 
  private:
   // Gives the temporary file the permission bits, owner and group of the plain file it is to replace, if any.

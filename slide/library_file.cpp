@@ -56,12 +56,35 @@ Error WriteMembers(Platform& platform, FileHandle file, const std::vector<Librar
   DWG2SLD_TRY(CheckedOperation(platform.Write(file, directory.data(), directory.size()), kWriteLibraryDirectory));
   for (const LibraryMember& member : members) {
     const FileHandle source = member.Collected ? collector.Scratch() : library.File;
+    // Within the kernel where the system can (it may share the blocks); through the process otherwise.
+    bool copied = false;
+    DWG2SLD_TRY(
+        CheckedOperation(platform.CopyRange(source, member.Start, member.Size, file, &copied), kCopyIntoLibrary));
+    if (copied) continue;
     DWG2SLD_TRY(CopyBytes(platform, source, member.Start, member.Size, bytes, kReadLibrarySlide,
                           [&](const std::uint8_t* data, std::size_t size) {
                             return CheckedOperation(platform.Write(file, data, size), kCopyIntoLibrary);
                           }));
   }
   return kOk;
+}
+
+// Writes the members into the library's replacement, flushed to the disk, and puts it in place.
+Error WriteReplacement(Platform& platform, LibraryFile& library, const SlideCollector& collector,
+                       const std::vector<LibraryMember>& members) {
+  std::vector<LibraryEntry> entries;
+  entries.reserve(members.size());
+  for (const LibraryMember& member : members) entries.push_back(LibraryEntry{member.Name, 0, member.Size});
+  // Larger than its 32-bit offsets allow: as a file beyond its size limit.
+  if (!LayOutLibrary(entries)) return CheckedOperation(kErrorShortWrite, kWriteLibraryDirectory);
+  ConversionBuffer block(platform);
+  std::uint8_t* const bytes = block.Allocate(kCopyBlock);
+  if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kCopyIntoLibrary);
+  const FileHandle file = library.Replacement;
+  DWG2SLD_TRY(WriteMembers(platform, file, entries, library, collector, members, bytes));
+  DWG2SLD_TRY(CheckedOperation(platform.Flush(file), kCommitLibrary));
+  library.Replacement = kNoFile;
+  return CheckedOperation(platform.CommitReplacement(file), kCommitLibrary);
 }
 
 }  // namespace
@@ -117,10 +140,11 @@ std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::v
   members.reserve(library.Entries.size() + taken.size());
   for (const LibraryEntry& entry : library.Entries)
     members.push_back(LibraryMember{entry.Name, false, entry.Start, entry.Size});
-  // The run's names are all different, so no entry is replaced twice.
+  // The run's names are all different (a to z without case), so no entry is replaced twice; the first entry of a
+  // name takes the slide and its upper-cased name, a later entry of that name is kept.
   for (const LibraryMember& slide : taken) {
     const auto same = std::find_if(library.Entries.begin(), library.Entries.end(),
-                                   [&](const LibraryEntry& entry) { return entry.Name == slide.Name; });
+                                   [&](const LibraryEntry& entry) { return SameLibraryName(entry.Name, slide.Name); });
     if (same == library.Entries.end()) {
       members.push_back(slide);
     } else {
@@ -130,26 +154,55 @@ std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::v
   return members;
 }
 
-Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFile& library,
-                   const SlideCollector& collector, const std::vector<LibraryMember>& members) {
-  std::vector<LibraryEntry> entries;
-  entries.reserve(members.size());
-  for (const LibraryMember& member : members) entries.push_back(LibraryEntry{member.Name, 0, member.Size});
-  // Larger than its 32-bit offsets allow: as a file beyond its size limit.
-  if (!LayOutLibrary(entries)) return CheckedOperation(kErrorShortWrite, kWriteLibraryDirectory);
+Error BeginLibrary(Platform& platform, const std::string& name, LibraryFile& library) {
+  bool inPlace = false;
+  return CheckedOperation(
+      platform.CreateReplacement(name, SlideTargetOf(library.Probe), &library.Replacement, &inPlace), kCreateLibrary);
+}
+
+void DiscardLibrary(Platform& platform, LibraryFile& library) {
+  platform.DiscardReplacement(library.Replacement);
+  library.Replacement = kNoFile;
+}
+
+std::int64_t LibrarySize(const LibraryFile& library) {
+  const auto entries = static_cast<std::int64_t>(library.Entries.size());
+  std::int64_t size = static_cast<std::int64_t>(kLibraryHeaderSize + kLibraryEntrySize) +
+                      entries * static_cast<std::int64_t>(kLibraryEntrySize);
+  for (const LibraryEntry& entry : library.Entries) size += entry.Size;
+  return size;
+}
+
+std::int64_t LibrarySizeWith(const LibraryFile& library, std::int64_t size, const LibraryMember& member) {
+  const auto same = std::find_if(library.Entries.begin(), library.Entries.end(),
+                                 [&](const LibraryEntry& entry) { return SameLibraryName(entry.Name, member.Name); });
+  if (same != library.Entries.end()) return size - same->Size + member.Size;
+  return size + static_cast<std::int64_t>(kLibraryEntrySize) + member.Size;
+}
+
+Error WriteLibrary(Platform& platform, LibraryFile& library, const SlideCollector& collector,
+                   const std::vector<LibraryMember>& members) {
+  const Error failure = WriteReplacement(platform, library, collector, members);
+  if (failure) DiscardLibrary(platform, library);
+  return failure;
+}
+
+Error ExtractLibrarySlide(Platform& platform, const LibraryFile& library, const LibraryEntry& entry,
+                          const std::string& name, SlideTarget target) {
   ConversionBuffer block(platform);
   std::uint8_t* const bytes = block.Allocate(kCopyBlock);
-  if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kCopyIntoLibrary);
-
+  if (bytes == nullptr) return CheckedOperation(kErrorOutOfMemory, kReadExtractedSlide);
   FileHandle file = kNoFile;
   bool inPlace = false;
-  DWG2SLD_TRY(CheckedOperation(platform.CreateReplacement(name, SlideTargetOf(library.Probe), &file, &inPlace),
-                               kCreateLibrary));
-  if (const Error failure = WriteMembers(platform, file, entries, library, collector, members, bytes)) {
+  DWG2SLD_TRY(CheckedOperation(platform.CreateReplacement(name, target, &file, &inPlace), kCreateExtractedSlide));
+  if (const Error failure = CopyBytes(platform, library.File, entry.Start, entry.Size, bytes, kReadExtractedSlide,
+                                      [&](const std::uint8_t* data, std::size_t size) {
+                                        return CheckedOperation(platform.Write(file, data, size), kWriteExtractedSlide);
+                                      })) {
     platform.DiscardReplacement(file);
     return failure;
   }
-  return CheckedOperation(platform.CommitReplacement(file), kCommitLibrary);
+  return CheckedOperation(platform.CommitReplacement(file), kCommitExtractedSlide);
 }
 
 Error TakeSlideFile(Platform& platform, const std::string& name, SlideCollector& collector, bool* whole,

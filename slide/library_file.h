@@ -18,6 +18,7 @@ struct LibraryFile {
   bool Exists = false;
   FileHandle File = kNoFile;  // open for reading while the run lasts, when it exists
   std::vector<LibraryEntry> Entries;
+  FileHandle Replacement = kNoFile;  // the temporary file the library is written into, once it is begun
 
   LibraryFile() = default;
   LibraryFile(const LibraryFile&) = delete;
@@ -51,14 +52,35 @@ Error OpenLibrary(Platform& platform, const std::string& name, bool writing, boo
 // Closes the older library, when it is open.
 Error CloseLibrary(Platform& platform, LibraryFile& library);
 
+// Begins the library's replacement right after its judgement, before any slide is made: the temporary file in its
+// folder, so that a folder that is missing or may not be written ends the run before any work (at kCreateLibrary).
+Error BeginLibrary(Platform& platform, const std::string& name, LibraryFile& library);
+
+// Throws the replacement away, when one was begun and not put in place: the library stays as it was.
+void DiscardLibrary(Platform& platform, LibraryFile& library);
+
+// The bytes of the library as it would be written now: header, directory with its terminator, and slides.
+std::int64_t LibrarySize(const LibraryFile& library);
+
+// The bytes of the library once member is in, from size, the bytes with the run's earlier slides: in the place of
+// the first entry of its name (which none of the run's earlier slides took), or appended with an entry of its own.
+std::int64_t LibrarySizeWith(const LibraryFile& library, std::int64_t size, const LibraryMember& member);
+
 // The library's members once the run's slides are in: an entry of the same name is replaced in its place (the
 // first of two), any other slide is appended in the order of the arguments.
 std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::vector<LibraryMember>& taken);
 
-// Writes the library anew through a replacement file beside it, renamed onto it: its header and directory, then
-// every member's bytes from the older library or the collected slides.
-Error WriteLibrary(Platform& platform, const std::string& name, const LibraryFile& library,
-                   const SlideCollector& collector, const std::vector<LibraryMember>& members);
+// Writes the library anew into its replacement begun by BeginLibrary: its header and directory, then every member's
+// bytes from the older library or the collected slides; then flushes it to the disk and renames it onto the
+// library. A failure throws the replacement away.
+Error WriteLibrary(Platform& platform, LibraryFile& library, const SlideCollector& collector,
+                   const std::vector<LibraryMember>& members);
+
+// Writes the entry's slide, its bytes as the library holds them, through a replacement of the file at name (target
+// as a probe of name found it) renamed onto it, or straight into a special file; nothing is left of the replacement
+// after a failure. The file is not stamped: its time is the run's.
+Error ExtractLibrarySlide(Platform& platform, const LibraryFile& library, const LibraryEntry& entry,
+                          const std::string& name, SlideTarget target);
 
 // Adds a slide file given to the run, whole and as it stands, to the collected slides; *whole is false for a file
 // that is not one whole slide. The file is closed whatever happens: the run goes on after a failure.

@@ -199,15 +199,36 @@ std::vector<std::uint8_t> LibraryDirectoryBytes(const std::vector<LibraryEntry>&
   return bytes;  // the terminator: the last entry's zero bytes
 }
 
+namespace {
+
+// The bytes a library's name may hold, after upper-casing.
+inline constexpr unsigned char kFirstNameByte = 0x21;  // '!', the first printable byte after the space
+inline constexpr unsigned char kLastNameByte = 0x7E;   // '~', the last printable byte
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool LibraryNameFits(std::string_view name) {
+  if (name.empty() || name.size() > kLibraryMaxName) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(UpperAscii(c));
+    return byte >= kFirstNameByte && byte <= kLastNameByte;
+  });
+}
+
+bool SameLibraryName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
 std::string LibrarySlideName(std::string_view argument) {
   const std::size_t slash = argument.rfind('/');
   std::string_view name = slash == std::string_view::npos ? argument : argument.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperAscii(c);
   return upper;
 }
 

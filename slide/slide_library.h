@@ -95,4 +95,11 @@ std::vector<std::uint8_t> LibraryDirectoryBytes(const std::vector<LibraryEntry>&
 // its last '.' and what follows, upper-cased (a to z only). May be empty or longer than kLibraryMaxName.
 std::string LibrarySlideName(std::string_view argument);
 
+// Whether a name fits a library's directory: 1 to kLibraryMaxName bytes, each from '!' to '~' (0x21 to 0x7E) once
+// a to z are upper-cased.
+bool LibraryNameFits(std::string_view name);
+
+// Whether two names are one slide's in a library: equal bytes once a to z are upper-cased in both.
+bool SameLibraryName(std::string_view a, std::string_view b);
+
 }  // namespace dwg2sld

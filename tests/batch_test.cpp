@@ -30,7 +30,7 @@ using fixtures::UnknownReleaseDrawing;
 using Call = MemoryPlatform::Call;
 using fixtures::Files;
 
-const std::string kOnlyOneMode = "only one of --batch, --library, --list and --remove may be given";
+const std::string kOnlyOneMode = "only one of --batch, --library, --list, --remove and --extract may be given";
 constexpr char kHouseLine[] = "R14 40x30\r\n";
 
 // A small library holding the blank slide as OLD.
@@ -62,9 +62,13 @@ TEST(ModeOptions, UsageErrorsTouchNothing) {
       {{"--list", "icons.slb", "--remove"}, kOnlyOneMode},  // judged before its own file name is looked for
       {{"--batch", "--library"}, kOnlyOneMode},
       {{"--batch", "--library", "--help"}, kOnlyOneMode},  // a --help after the error is never reached
+      {{"--extract", "icons.slb", "--extract=icons.slb"}, kOnlyOneMode},
+      {{"--remove=icons.slb", "old", "--extract", "icons.slb"}, kOnlyOneMode},
       {{"--library"}, "option --library needs a file name"},
       {{"--list"}, "option --list needs a file name"},
       {{"--remove"}, "option --remove needs a file name"},
+      {{"--extract"}, "option --extract needs a file name"},
+      {{"--extract="}, "option --extract needs a file name"},
       {{"--library="}, "option --library needs a file name"},
       {{"--list=", "icons.slb"}, "option --list needs a file name"},
       {{"--remove=", "house"}, "option --remove needs a file name"},
@@ -75,6 +79,7 @@ TEST(ModeOptions, UsageErrorsTouchNothing) {
       {{"--batch=x", "house.dwg"}, "unrecognized option '--batch=x'"},
       {{"--libraryx=icons.slb", "house.dwg"}, "unrecognized option '--libraryx=icons.slb'"},
       {{"--lib", "icons.slb", "house.dwg"}, "unrecognized option '--lib'"},
+      {{"--extracts=icons.slb"}, "unrecognized option '--extracts=icons.slb'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));

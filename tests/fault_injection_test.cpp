@@ -57,6 +57,15 @@ class TranscriptTrace final : public Platform {
   }
   int CommitReplacement(FileHandle handle) override { return Note(), inner_.CommitReplacement(handle); }
   void DiscardReplacement(FileHandle handle) override { inner_.DiscardReplacement(handle); }
+  int Flush(FileHandle handle) override { return Note(), inner_.Flush(handle); }
+  int CopyRange(FileHandle from, std::int64_t start, std::int64_t size, FileHandle to, bool* copied) override {
+    return Note(), inner_.CopyRange(from, start, size, to, copied);
+  }
+  int LockExclusive(const std::string& name, FileHandle* lock) override {
+    return Note(), inner_.LockExclusive(name, lock);
+  }
+  void Unlock(FileHandle lock) override { inner_.Unlock(lock); }
+  [[noreturn]] void AbandonRun(int status) override { inner_.AbandonRun(status); }
   int GetFileTime(FileHandle handle, CalendarTime* time) override { return Note(), inner_.GetFileTime(handle, time); }
   int SetFileTime(FileHandle handle, const CalendarTime& time) override {
     return Note(), inner_.SetFileTime(handle, time);

@@ -1,11 +1,12 @@
-// Slide library runs in memory: --library making and updating a library from drawings and slide files, the
-// refusals of its arguments, the judgement of the library named, --list and --remove.
+// Slide library runs in memory: --library, the library's judgement, --list, --remove and --extract.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/driver.h"
@@ -179,11 +180,19 @@ TEST(LibraryRun, UpdateReplacesInPlaceAndAppends) {
         {"HOUSE", Text("second")},
         {"NEW", newSlide},
         {"Z", LoneSlide("z.dwg", SmallDrawing())}}},
-      {"names compared byte for byte",
-       BuildLibrary({{"house", Text("lower")}, {"HOUSE ", Text("space")}}),
-       {"house.dwg"},
+      {"names compared without case: the first entry takes the slide and the upper-cased name, a later one stays",
+       BuildLibrary({{"HOUSE ", Text("space")}, {"house", Text("lower")}, {"House", Text("later")}}),
+       {"house.dwg", "z.dwg"},
+       "\r\nlibrary icons.slb: 4 slides\r\n",
+       {{"HOUSE ", Text("space")},
+        {"HOUSE", HouseSlide()},
+        {"House", Text("later")},
+        {"Z", LoneSlide("z.dwg", SmallDrawing())}}},
+      {"entries made elsewhere whose names do not fit are kept as they are",
+       BuildLibrary({{"a\tb", Text("tab")}, {"\xC3\xA9", Text("e")}, {"new", Text("old")}}),
+       {"new.sld"},
        "\r\nlibrary icons.slb: 3 slides\r\n",
-       {{"house", Text("lower")}, {"HOUSE ", Text("space")}, {"HOUSE", HouseSlide()}}},
+       {{"a\tb", Text("tab")}, {"\xC3\xA9", Text("e")}, {"NEW", newSlide}}},
       {"the only entry replaced",
        BuildLibrary({{"NEW", Text("old")}}),
        {"new.sld"},
@@ -197,24 +206,28 @@ TEST(LibraryRun, UpdateReplacesInPlaceAndAppends) {
        {{"A", newSlide}, {"B", Text("b")}, {"NEW", newSlide}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    MemoryPlatform memory;
-    const Files inputs = {{"house.dwg", fixtures::ExampleHouse(false)},
-                          {"new.sld", newSlide},
-                          {"a.sld", newSlide},
-                          {"z.dwg", SmallDrawing()}};
-    AddFiles(memory, inputs);
-    memory.AddFile(kLibrary, c.Library);
-    std::vector<std::string> arguments = {"--library", kLibrary};
-    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
-    int status = -1;
-    const std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
-    EXPECT_EQ(status, 0);
-    ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
-    EXPECT_EQ(writes.back(), c.Closing);
-    EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(c.After));
-    EXPECT_EQ(Names(memory), With(NamesOf(inputs), kLibrary));
-    EXPECT_EQ(memory.OpenHandles(), 0u);
+    for (const bool kernelCopies : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (kernelCopies ? ", copied within the kernel" : ""));
+      MemoryPlatform memory;
+      memory.CopiesRanges = kernelCopies;
+      const Files inputs = {{"house.dwg", fixtures::ExampleHouse(false)},
+                            {"new.sld", newSlide},
+                            {"a.sld", newSlide},
+                            {"z.dwg", SmallDrawing()}};
+      AddFiles(memory, inputs);
+      memory.AddFile(kLibrary, c.Library);
+      std::vector<std::string> arguments = {"--library", kLibrary};
+      arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+      int status = -1;
+      const std::vector<std::string> writes = ConsoleWrites(memory, arguments, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_EQ(writes.size(), c.Arguments.size() + 1);
+      EXPECT_EQ(writes.back(), c.Closing);
+      EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(c.After));
+      EXPECT_EQ(Names(memory), With(NamesOf(inputs), kLibrary));
+      EXPECT_EQ(memory.OpenHandles(), 0u);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CopyRange) > 0, kernelCopies);
+    }
   }
 }
 
@@ -253,6 +266,20 @@ TEST(LibraryRun, ArgumentsRefused) {
        {{"plans/.dwg", fixtures::ExampleHouse(false)}},
        {"plans/.dwg"},
        {"\r\nPLANS/.DWG\r\nname  does not fit a slide library\r\n"},
+       5,
+       std::nullopt},
+      {"names with a space, a tab, a line end or a byte above 0x7E do not fit, and are never given",
+       {{"plans/two words.dwg", fixtures::ExampleHouse(false)},
+        {"plans/tab\t.sld", house},
+        {"plans/line\r\n.sld", house},
+        {"plans/\xC3\xA9t\xC3\xA9.sld", house},
+        {"two words.sld", house}},
+       {"plans/two words.dwg", "plans/tab\t.sld", "plans/line\r\n.sld", "plans/\xC3\xA9t\xC3\xA9.sld", "two words.sld"},
+       {"\r\nPLANS/TWO WORDS.DWG\r\nname TWO WORDS does not fit a slide library\r\n",
+        "\r\nPLANS/TAB\t.SLD\r\nname TAB\t does not fit a slide library\r\n",
+        "\r\nPLANS/LINE\r\n.SLD\r\nname LINE\r\n does not fit a slide library\r\n",
+        "\r\nPLANS/\xC3\xA9T\xC3\xA9.SLD\r\nname \xC3\xA9T\xC3\xA9 does not fit a slide library\r\n",
+        "\r\nTWO WORDS.SLD\r\nname TWO WORDS does not fit a slide library\r\n"},
        5,
        std::nullopt},
       {"32 bytes do not fit, 31 do",
@@ -360,7 +387,9 @@ TEST(LibraryRun, ArgumentsRefused) {
       EXPECT_EQ(memory.Files[kLibrary].Bytes, BuildLibrary(*c.After));
     } else {
       EXPECT_EQ(memory.Files[c.Library].Bytes, c.Library == kLibrary ? older : c.Inputs.at(c.Library));
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+      // The temporary file was made before the first argument, and thrown away.
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 1);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
     }
     EXPECT_EQ(writes, c.Writes);
     EXPECT_EQ(Names(memory), With(With(NamesOf(c.Inputs), "house.dwg"), kLibrary));
@@ -391,7 +420,7 @@ TEST(LibraryRun, NothingTakenMakesNoLibrary) {
                                       "\r\nOTHER.SLB\r\nfile other.slb is a slide library\r\n"}));
   EXPECT_EQ(status, 2);
   EXPECT_EQ(Names(memory), NamesOf(inputs));
-  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+  EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
   EXPECT_EQ(memory.OpenHandles(), 0u);
 }
 
@@ -484,9 +513,9 @@ TEST(LibraryJudgement, RefusesALibraryBeforeAnyName) {
   }
 }
 
-// A library that does not exist is a new one for --library, which fails only when it is written into a folder
-// that does not exist; --list and --remove cannot work on it. Without names, --library and --remove say
-// "parameter missing" before the library is looked at.
+// A library that does not exist is a new one for --library, which fails before any name when its folder does not
+// exist (the temporary file cannot be made there); --list and --remove cannot work on it. Without names, --library and
+// --remove say "parameter missing" before the library is looked at.
 TEST(LibraryJudgement, MissingLibraryAndNoNames) {
   struct Case {
     std::vector<std::string> Arguments;
@@ -494,9 +523,7 @@ TEST(LibraryJudgement, MissingLibraryAndNoNames) {
     int Status;
   };
   const Case cases[] = {
-      {{"--library", "nowhere/icons.slb", "house.dwg"},
-       std::string(kHouseTranscript) + "Runtime error 003 at 000E:0001.\r\n",
-       3},
+      {{"--library", "nowhere/icons.slb", "house.dwg"}, "Runtime error 003 at 000E:0001.\r\n", 3},
       {{"--list", "icons.slb"}, "file icons.slb cannot be found 2\r\n", 2},
       {{"--list", "nowhere/icons.slb", "house"}, "file nowhere/icons.slb cannot be found 3\r\n", 3},
       {{"--remove", "icons.slb", "house"}, "file icons.slb cannot be found 2\r\n", 2},
@@ -523,6 +550,8 @@ TEST(LibraryJudgement, MissingLibraryAndNoNames) {
     if (c.Status == 0) {
       EXPECT_EQ(memory.CallLog, std::vector<Call>{Call::WriteConsole}) << "the library was looked at";
     }
+    EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::OpenRead), 0) << "a name was read";
+    EXPECT_TRUE(memory.Locked().empty());
   }
 }
 
@@ -553,12 +582,13 @@ TEST(LibraryListing, ListsEveryEntry) {
   }
 }
 
-// --remove: each name upper-cased (a to z only) and removed where the library holds it, the first of two entries of
-// one name; a name it does not hold is said so, status 5. The library is rewritten once something was removed,
+// --remove: each name looked up without the case of a to z and removed where the library holds it, the first
+// entry of that name still in (so a name given again takes the next); a name it does not hold is said so, upper-cased,
+// status 5. The library is rewritten once something was removed,
 // down to the header and the terminator when nothing is left.
 TEST(LibraryRemoval, RemovesTheNamesGiven) {
   const Members before = {{"A", Text("aaa")},
-                          {"HOUSE", Text("house")},
+                          {"house", Text("house")},
                           {"B", Text("b")},
                           {"HOUSE", Text("second")},
                           {"\xC3\xA9T", Text("e")}};
@@ -580,7 +610,7 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
       {{"\xC3\xA9t", "b", "nothere", "a"},
        "slide NOTHERE is not in library icons.slb\r\n\r\nlibrary icons.slb: 2 slides\r\n",
        5,
-       Members{{"HOUSE", Text("house")}, {"HOUSE", Text("second")}}},
+       Members{{"house", Text("house")}, {"HOUSE", Text("second")}}},
       {{"A", "HOUSE", "b", "house", "\xC3\xA9t", "a"},
        "slide A is not in library icons.slb\r\n\r\nlibrary icons.slb: 0 slides\r\n",
        5,
@@ -604,11 +634,191 @@ TEST(LibraryRemoval, RemovesTheNamesGiven) {
     EXPECT_EQ(memory.Files.size(), 1u);
     EXPECT_EQ(memory.Files[kLibrary].Bytes, c.After ? BuildLibrary(*c.After) : library);
     if (!c.After) {
-      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement), 0);
+      EXPECT_EQ(std::count(memory.CallLog.begin(), memory.CallLog.end(), Call::CommitReplacement), 0);
     }
+    // Locked before the library is judged, the temporary file made before any name is looked up.
+    ASSERT_GE(memory.CallLog.size(), 2u);
+    EXPECT_EQ(memory.CallLog[0], Call::LockExclusive);
+    EXPECT_EQ(memory.CallLog[1], Call::ProbeFile);
+    const auto created = std::find(memory.CallLog.begin(), memory.CallLog.end(), Call::CreateReplacement);
+    EXPECT_EQ(std::count(memory.CallLog.begin(), created, Call::ProbeFile), 1);
     EXPECT_EQ(memory.OpenHandles(), 0u);
   }
   EXPECT_EQ(BuildLibrary({}).size(), 68u);  // the header and the terminator
+}
+
+// The library of drawings made by the converter, and entries made elsewhere: two of one name in two cases, one whose
+// name holds a '/'.
+const Members& ExtractionMembers() {
+  static const Members members = [] {
+    MemoryPlatform memory;
+    memory.AddFile("house.dwg", fixtures::ExampleHouse(false));
+    memory.AddFile("small.dwg", SmallDrawing());
+    EXPECT_EQ(RunConverter(memory, {"--library", kLibrary, "house.dwg", "small.dwg"}), 0);
+    std::string why;
+    Members made = fixtures::ReadLibrary(memory.Files[kLibrary].Bytes, &why).value();
+    made.push_back({"door", Text("first door")});
+    made.push_back({"Door", Text("second door")});
+    made.push_back({"A/B", Text("a slash")});
+    return made;
+  }();
+  return members;
+}
+
+// --extract: each name upper-cased and looked up as library names compare, the first entry of the name written to
+// NAME.sld (NAME as the library holds it), byte for byte the lone run's slide for a slide the converter made; or,
+// without names, every entry in directory order. Each name's text goes out in a write of its own; a name not held,
+// one whose entry was taken already and one that would leave the current folder stand alone, status 5.
+TEST(LibraryExtraction, WritesTheSlidesNamed) {
+  const Files all = {{"HOUSE.sld", HouseSlide()},
+                     {"SMALL.sld", LoneSlide("small.dwg", SmallDrawing())},
+                     {"door.sld", Text("first door")}};
+  struct Case {
+    const char* Name;
+    Members Library;
+    std::vector<std::string> Names;
+    std::vector<std::string> Writes;
+    int Status;
+    std::vector<std::string> Written;  // of all
+  };
+  const Members& members = ExtractionMembers();
+  const Case cases[] = {
+      {"one name", members, {"house"}, {"\r\nHOUSE.sld\r\n"}, 0, {"HOUSE.sld"}},
+      {"every slide",
+       members,
+       {},
+       {"\r\nHOUSE.sld\r\n", "\r\nSMALL.sld\r\n", "\r\ndoor.sld\r\n", "slide Door is given twice\r\n",
+        "name A/B does not fit a file name\r\n"},
+       5,
+       {"HOUSE.sld", "SMALL.sld", "door.sld"}},
+      {"a name not there",
+       members,
+       {"nothere", "small"},
+       {"slide NOTHERE is not in library icons.slb\r\n", "\r\nSMALL.sld\r\n"},
+       5,
+       {"SMALL.sld"}},
+      {"given twice in any case",
+       members,
+       {"small", "SMALL", "Small"},
+       {"\r\nSMALL.sld\r\n", "slide SMALL is given twice\r\n", "slide SMALL is given twice\r\n"},
+       5,
+       {"SMALL.sld"}},
+      {"the first entry of a name",
+       members,
+       {"Door", "door"},
+       {"\r\ndoor.sld\r\n", "slide DOOR is given twice\r\n"},
+       5,
+       {"door.sld"}},
+      {"a name that leads out of the folder",
+       members,
+       {"a/b", "A/B", "house"},
+       {"name A/B does not fit a file name\r\n", "slide A/B is given twice\r\n", "\r\nHOUSE.sld\r\n"},
+       5,
+       {"HOUSE.sld"}},
+      {"an empty library", {}, {}, {}, 0, {}},
+      {"a name in an empty library",
+       {},
+       {"house", "--"},
+       {"slide HOUSE is not in library icons.slb\r\n", "slide -- is not in library icons.slb\r\n"},
+       5,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    const Bytes library = BuildLibrary(c.Library);
+    memory.AddFile(kLibrary, library);
+    memory.Now.Minute = 41;
+    std::vector<std::string> arguments = {"--extract", kLibrary, "--"};
+    arguments.insert(arguments.end(), c.Names.begin(), c.Names.end());
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, arguments, &status), c.Writes);
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(memory.Files[kLibrary].Bytes, library);
+    std::vector<std::string> expected = c.Written;
+    expected.push_back(kLibrary);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(memory), expected);
+    for (const std::string& name : c.Written) {
+      EXPECT_EQ(memory.Files[name].Bytes, all.at(name)) << name;
+      EXPECT_EQ(memory.Files[name].Time.Minute, 41) << name << ": the run's time, not a release stamp";
+    }
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// What stands at NAME.sld is judged as a lone run judges what stands at its slide's name, in the same order: the
+// library itself, a file that cannot be read, a drawing; an older slide is made writable and replaced; a folder
+// and a file the user may not write are refused at the slide's creation. The next name goes on.
+TEST(LibraryExtraction, WhatStandsAtTheSlidesName) {
+  constexpr char kRefusedCreation[] = "Runtime error 005 at 0011:0001.\r\n";
+  struct Case {
+    const char* Name;
+    std::function<void(MemoryPlatform&)> Prepare;
+    std::string Text;  // after the head
+    int Status;
+    bool Replaced;
+  };
+  const Bytes older = Text("older");
+  const Case cases[] = {
+      {"an older slide", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older); }, "", 0, true},
+      {"a read-only older slide", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Writable = false; }, "", 0,
+       true},
+      {"the library by another name",
+       [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Inode = m.Files[kLibrary].Inode; },
+       "slide HOUSE.sld is the library itself\r\n", 5, false},
+      {"a file that cannot be read", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", older).Readable = false; },
+       "slide HOUSE.sld cannot be read\r\n", 5, false},
+      {"a drawing", [&](MemoryPlatform& m) { m.AddFile("HOUSE.sld", fixtures::ExampleHouse(false)); },
+       "slide HOUSE.sld is a drawing\r\n", 5, false},
+      {"another user's read-only file",
+       [&](MemoryPlatform& m) {
+         MemoryPlatform::File& file = m.AddFile("HOUSE.sld", older);
+         file.Writable = false;
+         file.Foreign = true;
+       },
+       kRefusedCreation, 5, false},
+      {"a folder", [&](MemoryPlatform& m) { m.Directories.insert("HOUSE.sld"); }, kRefusedCreation, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform memory;
+    memory.AddFile(kLibrary, BuildLibrary(ExtractionMembers()));
+    c.Prepare(memory);
+    const Bytes before = memory.Files.count("HOUSE.sld") != 0 ? memory.Files["HOUSE.sld"].Bytes : Bytes();
+    int status = -1;
+    EXPECT_EQ(ConsoleWrites(memory, {"--extract", kLibrary, "house", "small"}, &status),
+              (std::vector<std::string>{"\r\nHOUSE.sld\r\n" + c.Text, "\r\nSMALL.sld\r\n"}));
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(memory.Files["SMALL.sld"].Bytes, LoneSlide("small.dwg", SmallDrawing()));
+    if (c.Replaced) {
+      EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, HouseSlide());
+    } else if (memory.Files.count("HOUSE.sld") != 0) {
+      EXPECT_EQ(memory.Files["HOUSE.sld"].Bytes, before);
+    }
+    EXPECT_EQ(memory.Files.size(), 2u + (memory.Directories.count("HOUSE.sld") == 0));
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
+}
+
+// The library is judged as for --list: a missing one, one that is none, a damaged one end the run before any name.
+TEST(LibraryExtraction, LibraryJudgedAsForTheListing) {
+  Bytes damaged = BuildLibrary({{"A", Text("a")}});
+  damaged[32 + 32] = 0;  // the slide's offset before the end of the directory
+  const std::tuple<std::optional<Bytes>, std::string, int> cases[] = {
+      {std::nullopt, "file icons.slb cannot be found 2\r\n", 2},
+      {Text("not a library"), "file icons.slb is not a slide library\r\n", 5},
+      {damaged, "slide library icons.slb is damaged\r\n", 5},
+  };
+  for (const auto& [library, console, status] : cases) {
+    SCOPED_TRACE(console);
+    MemoryPlatform memory;
+    if (library) memory.AddFile(kLibrary, *library);
+    EXPECT_EQ(RunConverter(memory, {"--extract", kLibrary, "a"}), status);
+    EXPECT_EQ(memory.Console, console);
+    EXPECT_EQ(memory.Files.size(), library ? 1u : 0u);
+    EXPECT_EQ(memory.OpenHandles(), 0u);
+  }
 }
 
 }  // namespace

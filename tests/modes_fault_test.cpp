@@ -1,5 +1,4 @@
-// Every platform call of a library run and of a batch made to fail in turn, with each error it can have: what the
-// run prints, its status, the library and the files it leaves.
+// Every platform call of the library modes and of a batch failed in turn: the text, status and files left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +107,7 @@ struct LibraryFixture {
   Files Inputs;
   std::vector<std::string> Arguments;  // the options, the mode option and the library, then the names
   std::size_t Names;                   // how many of the arguments are names of --library, at their end
+  bool KernelCopies = false;           // the platform copies the library's bytes within the kernel
 };
 
 std::ostream& operator<<(std::ostream& out, const LibraryFixture& fixture) { return out << fixture.Name; }
@@ -136,6 +136,13 @@ std::vector<LibraryFixture> LibraryFixtures() {
         {"four.dwg", FourBitDrawing()}},
        {"--all-releases", "--library", kLibrary, "tc.dwg", "png.dwg", "four.dwg"},
        3},
+      {"update_copied_within_the_kernel",
+       {{kLibrary, oldLibrary},
+        {"new.dwg", fixtures::DrawingWithBitmap(SmallBitmap())},
+        {"board.sld", LoneSlide(board)}},
+       {"--library", kLibrary, "new.dwg", "board.sld"},
+       2,
+       true},
       {"remove", {{kLibrary, oldLibrary}}, {"--remove", kLibrary, "house", "nothere"}, 0},
       {"remove_all", {{kLibrary, oldLibrary}}, {"--remove", kLibrary, "keep", "board", "house"}, 0},
       {"list", {{kLibrary, oldLibrary}}, {"--list", kLibrary}, 0},
@@ -165,7 +172,13 @@ class LibraryFaultInjection : public testing::TestWithParam<LibraryFixture> {};
 // one while the library is written, or in a console write, ends the run with the call's number.
 TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
   const LibraryFixture& fixture = GetParam();
-  const Outcome clean = RunOnce(fixture.Inputs, fixture.Arguments);
+  // Each run on a platform that copies within the kernel where the fixture says so.
+  const auto run = [&](const Files& inputs, const std::vector<std::string>& arguments, long failCall = 0,
+                       int failError = 0) {
+    return RunOnce(inputs, arguments, failCall, failError,
+                   [&](MemoryPlatform& memory) { memory.CopiesRanges = fixture.KernelCopies; });
+  };
+  const Outcome clean = run(fixture.Inputs, fixture.Arguments);
   ASSERT_EQ(clean.OpenHandles, 0u);
   const std::optional<Bytes> older =
       fixture.Inputs.count(kLibrary) != 0 ? std::optional<Bytes>(fixture.Inputs.at(kLibrary)) : std::nullopt;
@@ -175,12 +188,14 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
   };
   const std::optional<Bytes> cleanLibrary = libraryOf(clean);
 
-  // The phases of the clean run: the library judged, each name from its input probe to its console write, and
-  // what follows the last of these.
+  // The phases of the clean run: the library locked (where the run writes it), judged and its temporary file
+  // made, each name from its input probe to its console write, and what follows the last of these.
   const std::vector<Call>& log = clean.Log;
-  std::size_t judged = 1;  // calls of the judgement
-  while (judged < log.size() && (log[judged] == Call::MayWrite || log[judged] == Call::OpenRead ||
-                                 log[judged] == Call::Size || log[judged] == Call::Seek || log[judged] == Call::Read))
+  const std::size_t probed = log[0] == Call::LockExclusive ? 2 : 1;  // the call of the library's probe
+  std::size_t judged = probed;                                       // calls up to the end of the judgement
+  while (judged < log.size() &&
+         (log[judged] == Call::MayWrite || log[judged] == Call::OpenRead || log[judged] == Call::Size ||
+          log[judged] == Call::Seek || log[judged] == Call::Read || log[judged] == Call::CreateReplacement))
     ++judged;
   std::vector<std::size_t> nameEnds;  // the call number of each name's console write
   for (std::size_t i = judged; i < log.size() && nameEnds.size() < fixture.Names; ++i)
@@ -206,7 +221,7 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
     const Call kind = log[call - 1];
     for (const int error : ErrorsOf(kind)) {
       SCOPED_TRACE(testing::Message() << "call " << call << " " << CallName(kind) << " failing with " << error);
-      const Outcome got = RunOnce(fixture.Inputs, fixture.Arguments, static_cast<long>(call), error);
+      const Outcome got = run(fixture.Inputs, fixture.Arguments, static_cast<long>(call), error);
       const int number = kind == Call::Allocate ? kErrorOutOfMemory : error;
       const std::optional<Bytes> library = libraryOf(got);
       for (const auto& [name, file] : got.Files) {
@@ -220,11 +235,13 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
       // The name in whose part of the run the call stands, if any.
       const std::size_t name = std::lower_bound(nameEnds.begin(), nameEnds.end(), call) - nameEnds.begin();
       if (call <= judged) {
-        const std::string console = call == 1 ? "file icons.slb cannot be found " + std::to_string(error) + "\r\n"
-                                    : kind == Call::MayWrite ? Report(error) + "000E:0001.\r\n"
-                                                             : "slide library icons.slb cannot be read\r\n";
+        const bool reported = kind == Call::LockExclusive || kind == Call::MayWrite || kind == Call::CreateReplacement;
+        const std::string console = call == probed ? "file icons.slb cannot be found " + std::to_string(error) + "\r\n"
+                                    : kind == Call::LockExclusive ? Report(error) + "000D:0001.\r\n"
+                                    : reported                    ? Report(error) + "000E:0001.\r\n"
+                                                                  : "slide library icons.slb cannot be read\r\n";
         EXPECT_EQ(got.Console(), console);
-        EXPECT_EQ(got.Status, call == 1 || kind == Call::MayWrite ? error : kErrorAccessDenied);
+        EXPECT_EQ(got.Status, call == probed || reported ? error : kErrorAccessDenied);
         EXPECT_EQ(library, older);
         EXPECT_EQ(got.OpenHandles, 0u);
         ++failedRuns;
@@ -261,8 +278,8 @@ TEST_P(LibraryFaultInjection, EveryCallFailingEndsAsDocumented) {
         }
         ++failedRuns;
         if (without.count(name) == 0) {
-          without[name] = RunOnce(fixture.Inputs, Without(fixture, name));
-          before[name] = name == 0 ? 0 : RunOnce(fixture.Inputs, Before(fixture, name)).Status;
+          without[name] = run(fixture.Inputs, Without(fixture, name));
+          before[name] = name == 0 ? 0 : run(fixture.Inputs, Before(fixture, name)).Status;
         }
         const Outcome& reference = without.at(name);
         // Every other name ends as in the run without this one; this one with its message or its report.
@@ -312,16 +329,22 @@ INSTANTIATE_TEST_SUITE_P(Runs, LibraryFaultInjection, testing::ValuesIn(LibraryF
 // The fixtures reach what they are meant to.
 TEST(LibraryFaultInjectionFixtures, ReachTheirPaths) {
   const std::pair<int, const char*> outcomes[] = {
-      {0, "library icons.slb: 3 slides\r\n"}, {5, "library icons.slb: 4 slides\r\n"},
-      {0, "library icons.slb: 3 slides\r\n"}, {5, "library icons.slb: 2 slides\r\n"},
-      {0, "library icons.slb: 0 slides\r\n"}, {0, "KEEP\t4\n"},
+      {0, "library icons.slb: 3 slides\r\n"},
+      {5, "library icons.slb: 4 slides\r\n"},
+      {0, "library icons.slb: 3 slides\r\n"},
+      {0, "library icons.slb: 4 slides\r\n"},
+      {5, "library icons.slb: 2 slides\r\n"},
+      {0, "library icons.slb: 0 slides\r\n"},
+      {0, "KEEP\t4\n"},
   };
   const std::vector<LibraryFixture> all = LibraryFixtures();
   ASSERT_EQ(all.size(), std::size(outcomes));
   for (std::size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(all[i].Name);
-    const Outcome outcome = RunOnce(all[i].Inputs, all[i].Arguments);
+    const Outcome outcome = RunOnce(all[i].Inputs, all[i].Arguments, 0, 0,
+                                    [&](MemoryPlatform& memory) { memory.CopiesRanges = all[i].KernelCopies; });
     EXPECT_EQ(outcome.Status, outcomes[i].first);
+    EXPECT_EQ(std::count(outcome.Log.begin(), outcome.Log.end(), Call::CopyRange) == 4, all[i].KernelCopies);
     EXPECT_TRUE(outcome.Console().ends_with(outcomes[i].second)) << outcome.Console();
   }
 }
@@ -405,6 +428,129 @@ TEST(BatchFaultInjection, EachDrawingEndsAsItDoesAloneWithTheSameFailure) {
         if (status == 0) status = s;
       EXPECT_EQ(got.Status, status);
       EXPECT_EQ(got.OpenHandles, 0u) << "a drawing left a file open";
+    }
+  }
+}
+
+// A library taken apart: its arguments, and the status each name ends with in the clean run.
+struct ExtractionFixture {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  std::vector<int> Statuses;
+};
+
+// A library taken apart, every call failing in turn: a failure while the library is judged ends the run with its
+// message; one in a name's part is that name's own (its report, or the refusal of a file that cannot be read), its
+// slide's file left as it was or written whole, and every other name ends as in the clean run; a name's console
+// write that fails ends the run with the write's number, later names untouched; the library's closing, its report.
+// The library is never changed, and nothing is left open or behind.
+TEST(ExtractionFaultInjection, EveryCallFailingEndsAsDocumented) {
+  const Bytes house = LoneSlide(fixtures::ExampleHouse(false));
+  const Files inputs = {
+      {kLibrary, BuildLibrary({{"BOARD", Bytes(70000, 0x5A)}, {"HOUSE", house}, {"KEEP", {'k', 'e', 'e', 'p'}}})},
+      {"HOUSE.sld", {'o', 'l', 'd'}}};  // read-only: given its owner's write permission
+  const auto prepare = [](MemoryPlatform& memory) { memory.Files["HOUSE.sld"].Writable = false; };
+  const ExtractionFixture fixtures[] = {
+      {"names", {"--extract", kLibrary, "board", "nothere", "house", "keep"}, {0, 5, 0, 0}},
+      {"all", {"--extract", kLibrary}, {0, 0, 0}},
+  };
+  for (const ExtractionFixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.Name);
+    const Outcome clean = RunOnce(inputs, fixture.Arguments, 0, 0, prepare);
+    const std::size_t names = fixture.Statuses.size();
+    ASSERT_EQ(clean.Writes.size(), names);
+    ASSERT_EQ(clean.OpenHandles, 0u);
+    const std::vector<Call>& log = clean.Log;
+    std::size_t judged = 1;  // the calls of the library's judgement
+    while (judged < log.size() && (log[judged] == Call::OpenRead || log[judged] == Call::Size ||
+                                   log[judged] == Call::Seek || log[judged] == Call::Read))
+      ++judged;
+    std::vector<std::size_t> ends;  // the call number of each name's console write
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i] == Call::WriteConsole) ends.push_back(i + 1);
+    ASSERT_EQ(ends.size(), names);
+    ASSERT_EQ(log.back(), Call::Close);  // the library's, once every name is done
+    // The file each name writes in the clean run, if any.
+    std::vector<std::string> written(names);
+    for (std::size_t k = 0; k < names; ++k) {
+      const std::string& text = clean.Writes[k];
+      if (text.starts_with("\r\n")) written[k] = text.substr(2, text.find('\r', 2) - 2);
+    }
+
+    for (std::size_t call = 1; call <= log.size(); ++call) {
+      const Call kind = log[call - 1];
+      for (const int error : ErrorsOf(kind)) {
+        SCOPED_TRACE(testing::Message() << "call " << call << " " << CallName(kind) << " failing with " << error);
+        const Outcome got = RunOnce(inputs, fixture.Arguments, static_cast<long>(call), error, prepare);
+        const int number = kind == Call::Allocate ? kErrorOutOfMemory : error;
+        EXPECT_EQ(got.OpenHandles, 0u);
+        EXPECT_EQ(got.Files.at(kLibrary).Bytes, inputs.at(kLibrary));
+        for (const auto& [name, file] : got.Files)
+          EXPECT_TRUE(inputs.count(name) != 0 || clean.Files.count(name) != 0) << "left behind: " << name;
+        // A file is as it was before the run, or as the clean run leaves it.
+        const auto unchangedOrClean = [&](const std::string& name, bool mayBeClean, bool mayBeOld) {
+          const auto at = got.Files.find(name);
+          const bool old = inputs.count(name) != 0 ? at != got.Files.end() && at->second.Bytes == inputs.at(name)
+                                                   : at == got.Files.end();
+          const bool asClean = at != got.Files.end() && at->second.Bytes == clean.Files.at(name).Bytes;
+          EXPECT_TRUE((mayBeOld && old) || (mayBeClean && asClean)) << name;
+        };
+        if (call <= judged) {
+          EXPECT_EQ(got.Console(), call == 1 ? "file icons.slb cannot be found " + std::to_string(error) + "\r\n"
+                                             : "slide library icons.slb cannot be read\r\n");
+          EXPECT_EQ(got.Status, call == 1 ? error : kErrorAccessDenied);
+          EXPECT_EQ(got.Files.size(), inputs.size());
+          continue;
+        }
+        if (call == log.size()) {
+          EXPECT_EQ(got.Status, number);
+          EXPECT_EQ(got.Console(), clean.Console() + Report(number) + "000D:0004.\r\n");
+          for (const std::string& name : written)
+            if (!name.empty()) unchangedOrClean(name, true, false);
+          continue;
+        }
+        const std::size_t k = std::lower_bound(ends.begin(), ends.end(), call) - ends.begin();
+        for (std::size_t j = 0; j < names; ++j) {
+          if (j != k && !written[j].empty()) unchangedOrClean(written[j], j < k || call != ends[k], j > k);
+        }
+        if (call == ends[k]) {
+          // The name's own file is done; the run ends with the write's report.
+          EXPECT_EQ(got.Status, number);
+          ASSERT_EQ(got.Writes.size(), k + 1);
+          EXPECT_EQ(
+              std::vector<std::string>(got.Writes.begin(), got.Writes.begin() + static_cast<std::ptrdiff_t>(k)),
+              std::vector<std::string>(clean.Writes.begin(), clean.Writes.begin() + static_cast<std::ptrdiff_t>(k)));
+          EXPECT_TRUE(EndsWithReport(got.Writes.back(), number));
+          EXPECT_EQ(got.Writes.back().size(), kReportSize);
+          if (!written[k].empty()) unchangedOrClean(written[k], true, false);
+          continue;
+        }
+        ASSERT_EQ(got.Writes.size(), names);
+        for (std::size_t j = 0; j < names; ++j) {
+          if (j != k) {
+            EXPECT_EQ(got.Writes[j], clean.Writes[j]) << j;
+          }
+        }
+        const std::string& own = got.Writes[k];
+        int status = fixture.Statuses[k];
+        if (own != clean.Writes[k]) {
+          // A probe of NAME.sld that fails takes it for missing: a read-only older slide is then not made writable,
+          // and its creation refuses it. A start that cannot be read is refused as the lone run refuses it.
+          const int reported = kind == Call::ProbeFile ? kErrorAccessDenied : number;
+          if (kind == Call::ReadFileStart) {
+            EXPECT_EQ(own, clean.Writes[k] + "slide " + written[k] + " cannot be read\r\n");
+          } else {
+            ASSERT_TRUE(EndsWithReport(own, reported));
+            EXPECT_EQ(own.substr(0, own.size() - kReportSize), clean.Writes[k]);
+          }
+          status = kind == Call::ReadFileStart ? kErrorAccessDenied : reported;
+        }
+        if (!written[k].empty()) unchangedOrClean(written[k], own == clean.Writes[k], own != clean.Writes[k]);
+        std::vector<int> statuses = fixture.Statuses;
+        statuses[k] = status;
+        const auto firstFailing = std::find_if(statuses.begin(), statuses.end(), [](int s) { return s != 0; });
+        EXPECT_EQ(got.Status, firstFailing == statuses.end() ? 0 : *firstFailing);
+      }
     }
   }
 }

@@ -1,11 +1,12 @@
-// Whole runs of the built program with --batch, --library, --list and --remove in temporary folders: the library
-// file as the file system sees it (links, modes, owners, permissions), what is left in the folder, and the
-// libraries read back by netpbm's sldtoppm.
+// The batch and library modes run by the built program: the files as the file system sees them, read back by sldtoppm.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -441,10 +442,33 @@ TEST_F(ModesRunTest, FailedWritingLeavesNothingBehind) {
   EXPECT_EQ(Read("icons.slb"), older);
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg"}));
 
+  // The temporary file is made before any name is looked at: a folder that is missing, or that the run may not
+  // write, ends the run before anything is converted.
   const RunResult nowhere = Run({"--library", "nowhere/icons.slb", "house.dwg"});
-  EXPECT_EQ(nowhere.Out, std::string(kHouseTranscript) + "Runtime error 003 at 000E:0001.\r\n");
+  EXPECT_EQ(nowhere.Out, "Runtime error 003 at 000E:0001.\r\n");
   EXPECT_EQ(nowhere.Status, 3);
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg"}));
+  const bool root = geteuid() == 0;
+  if (!root || CanDropPrivileges()) {
+    OpenToEveryone();
+    ASSERT_EQ(mkdir(Path("shut").c_str(), 0755), 0);
+    fixtures::WriteBytes(Path("shut/icons.slb"), older);
+    ASSERT_EQ(chmod(Path("shut/icons.slb").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(Path("shut").c_str(), 0555), 0);  // nobody may write it, and root's run is nobody's
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--library", "shut/icons.slb", "house.dwg"},
+                                               {"--library", "shut/new.slb", "house.dwg"},
+                                               {"--remove", "shut/icons.slb", "big"}}) {
+      SCOPED_TRACE(arguments[1] + " " + arguments[0]);
+      const RunResult shut = Run(arguments, RunOptions{.Unprivileged = root});
+      EXPECT_EQ(shut.Out, "Runtime error 005 at 000E:0001.\r\n");
+      EXPECT_EQ(shut.Status, 5);
+      EXPECT_EQ(Read("shut/icons.slb"), older);
+      EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg", "shut/", "shut/icons.slb"}));
+    }
+    ASSERT_EQ(chmod(Path("shut").c_str(), 0755), 0);
+    fs::remove_all(Path("shut"));
+  }
 
   const RunResult done = Run({"--library", "new.slb", "house.dwg", "lines.dwg"});
   EXPECT_EQ(done.Status, 0);
@@ -452,24 +476,213 @@ TEST_F(ModesRunTest, FailedWritingLeavesNothingBehind) {
   EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb", "lines.dwg", "new.slb"}));
 }
 
-// A library may not grow past 2,147,483,647 bytes, the most its offsets can address: the run that would make it
-// larger fails before anything is written, and the library stays as it was. One that large is still listed.
+// Runs side by side on one library lose nothing: each takes the library's lock before judging it and holds it
+// until its own library is in place, so every run adds its slides to what the runs before it left. Eight runs at a
+// time of one drawing each, and two runs of a hundred drawings at once, leave all 200 slides.
+TEST_F(ModesRunTest, RunsSideBySideLoseNothing) {
+  fs::create_directories(Path("d"));
+  constexpr int kDrawings = 200;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::set<std::string> all;
+  for (int i = 1; i <= kDrawings; ++i) {
+    const std::string number = std::to_string(i);
+    std::string name = "d/h";
+    name.append(number).append(".dwg");
+    Write(name, SmallDrawing());
+    (i <= kDrawings / 2 ? first : second).push_back(name);
+    all.insert(std::string("H").append(number));
+  }
+  const Bytes slide = LoneSlide("x.dwg", SmallDrawing(), {"--all-releases"});
+  const auto join = [](const std::vector<std::string>& names) {
+    std::string line;
+    for (const std::string& name : names) line += " " + name;
+    return line;
+  };
+  const std::string program = std::string(DWG2SLD_PROGRAM) + " --all-releases --library ";
+  const std::string runs[] = {
+      "ls d/*.dwg | xargs -P8 -n1 " + program + "icons.slb",
+      "(" + program + "pair.slb" + join(first) + " & " + program + "pair.slb" + join(second) + "; wait)",
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run.substr(0, 40));
+    const std::string library = run.find("pair.slb") != std::string::npos ? "pair.slb" : "icons.slb";
+    for (int round = 0; round < 3; ++round) {
+      fs::remove(Path(library));
+      const std::string command = "cd '" + folder_.string() + "' && " + run + " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      std::string why;
+      const auto members = fixtures::ReadLibrary(Read(library), &why);
+      ASSERT_TRUE(members) << why;
+      std::set<std::string> names;
+      for (const fixtures::LibraryMember& member : *members) {
+        names.insert(member.Name);
+        EXPECT_EQ(member.Slide, slide) << member.Name;
+      }
+      EXPECT_EQ(members->size(), all.size());
+      EXPECT_EQ(names, all);
+      for (const std::string& name : Listing()) EXPECT_EQ(name.find(".dwg2sld-"), std::string::npos) << name;
+    }
+  }
+}
+
+// The program short of memory, by an address space limit: whatever allocation fails, a container's among them,
+// the run ends with its report and the out-of-memory number, never by an abort, and leaves no temporary file;
+// the library is as it was, or whole. A library of many entries makes the containers large.
+TEST_F(ModesRunTest, ShortOfMemoryEndsWithTheReport) {
+  constexpr rlim_t kStep = 512 * 1024;
+  const auto runs = [&](rlim_t limit) {
+    return Run({"--version"}, RunOptions{.AddressSpaceLimit = limit}).Status == 0;
+  };
+  if (!runs(64 * 1024 * 1024)) GTEST_SKIP() << "the program does not run in 64 MiB of address space (a sanitizer's)";
+  rlim_t floor = kStep;
+  while (!runs(floor)) floor += kStep;
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  std::vector<fixtures::LibraryMember> members;
+  for (int i = 0; i < 60000; ++i) members.push_back({std::string("S").append(std::to_string(i)), Bytes{1, 2, 3, 4}});
+  const Bytes older = BuildLibrary(members);
+  const std::string report = "Runtime error 203 at ";
+  int containers = 0;
+  int done = 0;
+  for (rlim_t limit = floor; limit <= floor + 32 * 1024 * 1024 && done < 2; limit += kStep) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit / 1024 << " KiB");
+    Write("icons.slb", older);
+    const RunResult run = Run({"--library", "icons.slb", "house.dwg"}, RunOptions{.AddressSpaceLimit = limit});
+    EXPECT_TRUE(run.Status == 0 || run.Status == 203) << run.Status << ": " << run.Out;
+    EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb"}));
+    if (run.Status == 0) {
+      ++done;
+      EXPECT_EQ(Read("icons.slb").size(), older.size() + 36 + HouseSlide().size());
+      continue;
+    }
+    EXPECT_EQ(Read("icons.slb"), older);
+    const std::size_t at = run.Out.rfind(report);
+    ASSERT_NE(at, std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.size(), at + report.size() + 12) << run.Out;  // "OOOO:SSSS." CR LF: the last word
+    if (run.Out.compare(at + report.size(), 9, "0001:00A0") == 0) ++containers;
+  }
+  EXPECT_GT(done, 0) << "no limit was large enough";
+  EXPECT_GT(containers, 0) << "no container ran out of memory";
+}
+
+// A library may not grow past 2,147,483,647 bytes, the most its offsets can address: a slide that would make it
+// larger is refused on a line of its own after its argument's text, status 5, and the run goes on; the library
+// stays as it was when nothing else was taken. One that large is still listed, and a slide that replaces its
+// largest entry counts instead of that entry's bytes.
 TEST_F(ModesRunTest, LibraryBeyondItsSizeLimit) {
   constexpr std::uintmax_t kLargest = 2147483647;
   Write("house.dwg", fixtures::ExampleHouse(false));
+  Write("big.sld", HouseSlide());
   Write("icons.slb", BuildLibrary({{"BIG", {0x5A}}}));
   const std::uintmax_t size = kLargest - HouseSlide().size() - 35;  // one byte too many with the house's entry
   std::error_code error;
   fs::resize_file(Path("icons.slb"), size, error);  // sparse where the file system allows
   if (error) GTEST_SKIP() << "a file of 2 GiB cannot be made here: " << error.message();
-  const RunResult run = Run({"--library", "icons.slb", "house.dwg"});
-  EXPECT_EQ(run.Out, std::string(kHouseTranscript) + "Runtime error 101 at 000E:0002.\r\n");
-  EXPECT_EQ(run.Status, 101);
+  const RunResult run = Run({"--library", "icons.slb", "house.dwg", "house.dwg"});
+  EXPECT_EQ(run.Out, std::string(kHouseTranscript) + "slide HOUSE does not fit library icons.slb\r\n" +
+                         "\r\nHOUSE.DWG\r\nslide HOUSE is given twice\r\n");
+  EXPECT_EQ(run.Status, 5);
   EXPECT_EQ(fs::file_size(Path("icons.slb")), size);
-  EXPECT_EQ(Listing(), Sorted({"house.dwg", "icons.slb"}));
+  EXPECT_EQ(Listing(), Sorted({"big.sld", "house.dwg", "icons.slb"}));
   const RunResult list = Run({"--list", "icons.slb"});
   EXPECT_EQ(list.Out, "BIG\t" + std::to_string(size - 104) + "\n");
   EXPECT_EQ(list.Status, 0);
+
+  const RunResult replaced = Run({"--library", "icons.slb", "big.sld"});
+  EXPECT_EQ(replaced.Out, "\r\nBIG.SLD\r\nslide\r\n\r\nlibrary icons.slb: 1 slide\r\n");
+  EXPECT_EQ(replaced.Status, 0);
+  EXPECT_EQ(Read("icons.slb"), BuildLibrary({{"BIG", HouseSlide()}}));
+}
+
+// --extract writes NAME.sld in the current folder as a lone run writes its slide, whatever stands there: a new file
+// of 0666 less the umask, an older slide's permission bits kept (a read-only one of the user's own given its
+// write permission first), a link replaced and never written through; the library itself, by any name, and a
+// drawing are refused, a folder fails at the slide's creation. The bytes are the lone run's slide, the time the
+// run's. The next name goes on in every case.
+TEST_F(ModesRunTest, ExtractionOverWhatStandsAtTheName) {
+  Write("house.dwg", fixtures::ExampleHouse(false));
+  Write("small.dwg", SmallDrawing());
+  ASSERT_EQ(Run({"--library", "icons.slb", "house.dwg", "small.dwg"}).Status, 0);
+  const Bytes library = Read("icons.slb");
+  ASSERT_EQ(Run({"house.dwg", "lone.sld"}).Status, 0);
+  const Bytes lone = Read("lone.sld");
+  fs::remove(Path("lone.sld"));
+  const Bytes older = {'o', 'l', 'd'};
+  enum class After { Slide, Link, Folder, Kept };
+  struct Case {
+    const char* Name;
+    std::function<void()> Prepare;
+    std::string Text;  // after the slide's head
+    After Then;
+    mode_t Mode;  // of a slide written
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "", After::Slide, 0644},
+      {"an older slide", [&] { Write("HOUSE.sld", older), chmod(Path("HOUSE.sld").c_str(), 0640); }, "", After::Slide,
+       0640},
+      {"a read-only older slide", [&] { Write("HOUSE.sld", older), chmod(Path("HOUSE.sld").c_str(), 0444); }, "",
+       After::Slide, 0644},
+      {"a link to another file",
+       [&] {
+         Write("other.sld", older);
+         fs::create_symlink("other.sld", Path("HOUSE.sld"));
+       },
+       "", After::Slide, 0644},
+      {"a dangling link", [&] { fs::create_symlink("nothere.sld", Path("HOUSE.sld")); }, "", After::Slide, 0644},
+      {"a link to the library", [&] { fs::create_symlink("icons.slb", Path("HOUSE.sld")); },
+       "slide HOUSE.sld is the library itself\r\n", After::Link, 0},
+      {"a hard link to the library", [&] { fs::create_hard_link(Path("icons.slb"), Path("HOUSE.sld")); },
+       "slide HOUSE.sld is the library itself\r\n", After::Kept, 0},
+      {"a drawing", [&] { Write("HOUSE.sld", fixtures::ExampleHouse(true)); }, "slide HOUSE.sld is a drawing\r\n",
+       After::Kept, 0},
+      {"a folder", [&] { fs::create_directory(Path("HOUSE.sld")); }, "Runtime error 005 at 0011:0001.\r\n",
+       After::Folder, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Prepare();
+    const std::vector<std::string> before = Listing();
+    const Bytes kept = After::Kept == c.Then ? Read("HOUSE.sld") : Bytes();
+    const RunResult run = Run({"--extract", "icons.slb", "house", "small"});
+    EXPECT_EQ(run.Out, "\r\nHOUSE.sld\r\n" + c.Text + "\r\nSMALL.sld\r\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, c.Text.empty() ? 0 : 5);
+    EXPECT_EQ(Read("SMALL.sld"), LoneSlide(SmallDrawing()));
+    EXPECT_EQ(Read("icons.slb"), library);
+    std::vector<std::string> after = before;
+    after.push_back("SMALL.sld");
+    if (c.Then == After::Slide) after.push_back("HOUSE.sld");
+    std::sort(after.begin(), after.end());
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    EXPECT_EQ(Listing(), after);
+    const fs::file_status status = fs::symlink_status(Path("HOUSE.sld"));
+    switch (c.Then) {
+      case After::Slide: {
+        EXPECT_TRUE(fs::is_regular_file(status));
+        EXPECT_EQ(Read("HOUSE.sld"), lone);
+        EXPECT_EQ(ModeOf(Path("HOUSE.sld")), c.Mode);
+        const std::time_t written = StatOf(Path("HOUSE.sld")).st_mtim.tv_sec;
+        EXPECT_GE(written, run.Before.tv_sec) << "the run's time, not a release stamp";
+        EXPECT_LE(written, run.After.tv_sec);
+        break;
+      }
+      case After::Link:
+        EXPECT_TRUE(fs::is_symlink(status));
+        break;
+      case After::Folder:
+        EXPECT_TRUE(fs::is_directory(status));
+        break;
+      case After::Kept:
+        EXPECT_EQ(Read("HOUSE.sld"), kept);
+        break;
+    }
+    if (fs::exists(Path("other.sld"))) {
+      EXPECT_EQ(Read("other.sld"), older) << "written through a link";
+    }
+    fs::remove_all(Path("HOUSE.sld"));
+    fs::remove(Path("other.sld"));
+    fs::remove(Path("SMALL.sld"));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The POSIX platform in process, in a temporary folder: probes, reads and seeks, the slide's temporary file, times.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -273,6 +276,124 @@ TEST_F(PosixPlatformTest, SignalDuringTheCreateLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
     EXPECT_EQ(Listing(), std::vector<std::string>{"sub"});
   }
+}
+
+// CopyRange copies the bytes asked for within the kernel to where the target stands, which moves on; between files
+// the kernel does not copy (into a pipe) nothing is copied and the caller is told to copy itself.
+TEST_F(PosixPlatformTest, CopyRangeCopiesWithinTheKernelOrSaysItCannot) {
+  const std::vector<std::uint8_t> bytes = PatternBytes(200000, 7);
+  WriteFile(Path("from"), bytes);
+  FileHandle from = kNoFile;
+  ASSERT_EQ(platform_.OpenRead(Path("from"), &from, /*readAhead=*/false), kErrorNone);
+  const int to = open(Path("to").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(to, 0);
+  ASSERT_EQ(platform_.Write(to, bytes.data(), 3), kErrorNone);
+  bool copied = false;
+  ASSERT_EQ(platform_.CopyRange(from, 1000, 150000, to, &copied), kErrorNone);
+  if (copied) {
+    ASSERT_EQ(platform_.CopyRange(from, 5, 2, to, &copied), kErrorNone);
+    EXPECT_TRUE(copied);
+    ASSERT_EQ(platform_.Write(to, bytes.data(), 1), kErrorNone);
+    std::vector<std::uint8_t> expected(bytes.begin(), bytes.begin() + 3);
+    expected.insert(expected.end(), bytes.begin() + 1000, bytes.begin() + 151000);
+    expected.insert(expected.end(), bytes.begin() + 5, bytes.begin() + 7);
+    expected.push_back(bytes[0]);
+    std::ifstream in(Path("to"), std::ios::binary);
+    const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(platform_.CopyRange(from, 199990, 20, to, &copied), kErrorShortRead);
+  } else {
+    std::cout << "this file system does not copy within the kernel: only the fallback is seen\n";
+  }
+  close(to);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  copied = true;
+  EXPECT_EQ(platform_.CopyRange(from, 0, 100, pipeEnds[1], &copied), kErrorNone);
+  EXPECT_FALSE(copied);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  EXPECT_EQ(platform_.Close(from), kErrorNone);
+}
+
+// Whether another open of path can take its exclusive lock at once (it is then released again).
+bool CanLockNow(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return locked;
+}
+
+// The library's lock is its folder's, which covers a library not made yet and outlives renames onto its name;
+// no folder, nothing to lock. Unlock releases it.
+TEST_F(PosixPlatformTest, LockExclusiveLocksTheLibrarysFolder) {
+  fs::create_directories(folder_ / "sub");
+  for (const std::string& name : {Path("sub/icons.slb"), std::string("icons.slb")}) {
+    SCOPED_TRACE(name);
+    const std::string held = name == "icons.slb" ? "." : Path("sub");
+    FileHandle lock = kNoFile;
+    ASSERT_EQ(platform_.LockExclusive(name, &lock), kErrorNone);
+    EXPECT_NE(lock, kNoFile);
+    EXPECT_FALSE(CanLockNow(held));
+    platform_.Unlock(lock);
+    EXPECT_TRUE(CanLockNow(held));
+  }
+  FileHandle lock = 99;
+  EXPECT_EQ(platform_.LockExclusive(Path("nowhere/icons.slb"), &lock), kErrorNone);
+  EXPECT_EQ(lock, kNoFile);
+  EXPECT_EQ(platform_.LockExclusive(Path("sub/icons.slb/x.slb"), &lock), kErrorNone);
+  EXPECT_EQ(lock, kNoFile);
+}
+
+std::string renameFrom;  // for RenameOntoOnce: what is renamed onto renameTo, once
+std::string renameTo;
+int fileLocks = 0;
+void RenameOntoOnce() {
+  if (fileLocks++ == 0) static_cast<void>(rename(renameFrom.c_str(), renameTo.c_str()));
+}
+
+// Where the folder may be searched but not read, the library's own file is locked, and locked again when another
+// file was renamed onto its name in the meantime, until the lock is on the file the name leads to. A new library
+// there has nothing to lock.
+TEST_F(PosixPlatformTest, LockExclusiveFallsBackToTheLibraryInAFolderThatCannotBeRead) {
+  const bool root = geteuid() == 0;
+  fs::create_directories(folder_ / "shut");
+  WriteFile(Path("shut/icons.slb"), {1, 2, 3});
+  WriteFile(Path("shut/newer"), {4, 5});
+  if (root) {
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(chown(Path("shut/icons.slb").c_str(), fixtures::kNobody, fixtures::kNobody), 0);
+    ASSERT_EQ(chown(Path("shut/newer").c_str(), fixtures::kNobody, fixtures::kNobody), 0);
+  }
+  ASSERT_EQ(chmod(Path("shut").c_str(), root ? 0733 : 0333), 0);  // searched and written, not read
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (setgid(fixtures::kNobody) != 0 || setuid(fixtures::kNobody) != 0)) _exit(10);
+    if (open(Path("shut").c_str(), O_RDONLY | O_DIRECTORY) >= 0) _exit(11);  // the folder can be read after all
+    PosixPlatform platform;
+    renameFrom = Path("shut/newer");
+    renameTo = Path("shut/icons.slb");
+    platform.BeforeFileLock = RenameOntoOnce;
+    FileHandle lock = kNoFile;
+    if (platform.LockExclusive(renameTo, &lock) != kErrorNone || lock == kNoFile) _exit(1);
+    struct stat locked {};
+    struct stat named {};
+    if (fstat(lock, &locked) != 0 || stat(renameTo.c_str(), &named) != 0 || locked.st_ino != named.st_ino) _exit(2);
+    if (fileLocks != 2) _exit(3);  // locked twice: the file renamed away, then the one at the name
+    if (CanLockNow(renameTo)) _exit(4);
+    platform.Unlock(lock);
+    if (!CanLockNow(renameTo)) _exit(5);
+    if (platform.LockExclusive(Path("shut/new.slb"), &lock) != kErrorNone || lock != kNoFile) _exit(6);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(chmod(Path("shut").c_str(), 0755), 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 10) GTEST_SKIP() << "root cannot become nobody here";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 11) GTEST_SKIP() << "this user reads any folder";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A signal the run was started with ignored (nohup, a job in the background) stays ignored and cannot end it; the

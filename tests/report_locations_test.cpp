@@ -13,6 +13,7 @@
 #include "platform/memory_platform.h"
 #include "tests/support/drawing_builder.h"
 #include "tests/support/dxf_builder.h"
+#include "tests/support/failing_new.h"
 #include "tests/support/memory_runs.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/sample_drawings.h"
@@ -103,6 +104,7 @@ std::vector<Scenario> Scenarios() {
       {"DXF drawing with a thumbnail", {"--all-releases", "house.dxf"}, {{"house.dxf", fixtures::ExampleHouseDxf()}}},
       {"library listed", {"--list", "icons.slb"}, {{"icons.slb", HouseLibrary()}}},
       {"slides removed from a library", {"--remove", "icons.slb", "nothere", "old"}, {{"icons.slb", HouseLibrary()}}},
+      {"slide taken out of a library", {"--extract", "icons.slb", "old"}, {{"icons.slb", HouseLibrary()}}},
   };
 }
 
@@ -131,13 +133,15 @@ std::set<std::string> ReportedLocations() {
   const std::size_t kReportSize = kHead.size() + 3 + 4 + 9 + kTail.size();  // "NNN", " at ", "OOOO:SSSS"
   std::set<std::string> locations;
   for (const Scenario& scenario : Scenarios()) {
+    // Each call failing in turn, then (as the last round) the run's first allocation of a container.
     for (long failCall = 0;; ++failCall) {
       MemoryPlatform platform;
       for (const auto& [name, bytes] : scenario.Files)
         platform.AddFile(name, bytes).Writable = !(scenario.ReadOnlySlide && name.ends_with(".sld"));
-      platform.FailCall = failCall;
+      const bool allocation = failCall < 0;
+      platform.FailCall = allocation ? 0 : failCall;
       platform.FailError = kErrorAccessDenied;
-      const int status = RunConverter(platform, scenario.Arguments);
+      const int status = fixtures::RunFailingAllocation(platform, scenario.Arguments, allocation ? 1 : 0);
       const std::string& console = platform.Console;
       if (console.size() >= kReportSize && console.compare(console.size() - kReportSize, kHead.size(), kHead) == 0) {
         const std::string report = console.substr(console.size() - kReportSize);
@@ -148,7 +152,8 @@ std::set<std::string> ReportedLocations() {
         EXPECT_EQ(std::stoi(report.substr(kHead.size(), 3)), status) << scenario.Name << ", call " << failCall;
         locations.insert(report.substr(at, 9));
       }
-      if (failCall > platform.Calls) break;  // no call was left to fail
+      if (allocation) break;
+      if (failCall > platform.Calls) failCall = -2;  // no call was left to fail
     }
   }
   return locations;

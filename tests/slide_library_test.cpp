@@ -8,6 +8,8 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -549,6 +551,49 @@ TEST(LibrarySlideName, TakesTheLastComponentWithoutItsLastDot) {
       {"mixed_Case9.sld", "MIXED_CASE9"},
   };
   for (const auto& [argument, name] : cases) EXPECT_EQ(LibrarySlideName(argument), name) << argument;
+}
+
+TEST(LibraryNameFits, OneToThirtyOnePrintableBytesWithoutSpaces) {
+  const std::pair<std::string, bool> cases[] = {
+      {"A", true},
+      {"DOOR", true},
+      {"door", true},  // judged after upper-casing
+      {"!", true},
+      {"~", true},
+      {"A-B_C.D+E", true},
+      {std::string(31, 'X'), true},
+      {std::string(32, 'X'), false},
+      {"", false},
+      {"TWO WORDS", false},
+      {"TAB\tNAME", false},
+      {"LINE\r\nEND", false},
+      {"LINE\nEND", false},
+      {std::string("NUL\0X", 5), false},
+      {"\x7F", false},
+      {"\xC3\xA9T\xC3\xA9", false},  // bytes above 0x7E
+      {"\x80", false},
+      {"\xFF", false},
+      {"\x20", false},
+      {"\x21", true},
+      {"\x7E", true},
+  };
+  for (const auto& [name, fits] : cases) EXPECT_EQ(LibraryNameFits(name), fits) << '"' << name << '"';
+}
+
+TEST(SameLibraryName, ComparesAsciiLettersWithoutCase) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"DOOR", "DOOR", true}, {"door", "DOOR", true},
+      {"Door", "dOOR", true}, {"DOOR", "DOORS", false},
+      {"DOOR", "DOR", false}, {"", "", true},
+      {"A1_b", "a1_B", true}, {"[", "{", false},
+      {"@", "`", false},      {"\xC3\xA9", "\xC3\x89", false},  // only a to z have a case
+      {"Z", "z", true},       {"A", "a", true},
+      {"Y", "Z", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    EXPECT_EQ(SameLibraryName(a, b), same) << a << " / " << b;
+    EXPECT_EQ(SameLibraryName(b, a), same) << b << " / " << a;
+  }
 }
 
 class LibraryRoundTrip : public fixtures::FolderTest {

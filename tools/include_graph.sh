@@ -37,7 +37,7 @@ part() {
   case $1 in
     main.cpp | driver.h | command_line.cpp) echo entry ;;
     run_modes.h | modes.cpp | library_modes.cpp) echo modes ;;
-    each_argument.h | each_argument.cpp) echo loop ;;
+    each_argument.h | each_argument.cpp | out_of_memory.h | out_of_memory.cpp) echo loop ;;
     pipeline.h | pipeline.cpp) echo pipeline ;;
     producers.h | producers.cpp | extract_slide_runs.cpp) echo producers ;;
     *) echo unknown ;;

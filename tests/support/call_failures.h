@@ -27,7 +27,10 @@ inline const char* CallName(MemoryPlatform::Call call) {
                                     "Allocate",
                                     "WriteDiagnostic",
                                     "MayWrite",
-                                    "CreateScratch"};
+                                    "CreateScratch",
+                                    "Flush",
+                                    "LockExclusive",
+                                    "CopyRange"};
   return kNames[static_cast<int>(call)];
 }
 

@@ -97,6 +97,10 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
       const rlimit limit{options.FileSizeLimit, options.FileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (options.AddressSpaceLimit != RLIM_INFINITY) {
+      const rlimit limit{options.AddressSpaceLimit, options.AddressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (options.Unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }

@@ -26,7 +26,8 @@ enum class Stdout { Pipe, DevFull, ClosedPipe };
 struct RunOptions {
   std::string Tz = "UTC";
   mode_t Umask = 022;
-  rlim_t FileSizeLimit = RLIM_INFINITY;  // a small limit stands in for a full disk (ulimit -f)
+  rlim_t FileSizeLimit = RLIM_INFINITY;      // a small limit stands in for a full disk (ulimit -f)
+  rlim_t AddressSpaceLimit = RLIM_INFINITY;  // a small limit leaves the run short of memory (ulimit -v)
   Stdout Out = Stdout::Pipe;
   bool Unprivileged = false;  // run as nobody, so that permissions hold when the tests run as root
   int TimeoutSeconds = 10;    // after which the program is killed and the run fails
