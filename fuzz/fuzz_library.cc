@@ -99,6 +99,17 @@ bool WholeSlide(const Bytes& bytes) {
   return false;
 }
 
+// Whether an entry's name is HOUSE, a to z taken without case, as a library run looks a name up.
+bool IsHouse(const Entry& entry) {
+  if (entry.Name.size() != 5) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    char c = entry.Name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != "HOUSE"[i]) return false;
+  }
+  return true;
+}
+
 // The house example's slide as a lone run writes it.
 const Bytes& HouseSlide() {
   static const Bytes slide = [] {
@@ -145,11 +156,12 @@ void Update(const Bytes& input) {
     return;
   }
   Check(status == 0, "update failed", memory.Console);
-  const auto house = std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; });
+  // The first entry of the name takes the slide and the upper-cased name.
+  const auto house = std::find_if(entries->begin(), entries->end(), IsHouse);
   if (house == entries->end()) {
     entries->push_back(Entry{"HOUSE", HouseSlide()});
   } else {
-    house->Slide = HouseSlide();
+    *house = Entry{"HOUSE", HouseSlide()};
   }
   CheckWritten(memory, *entries);
 }
@@ -177,9 +189,7 @@ void Remove(const Bytes& input) {
   CheckNamesLeft(memory, {kLibrary});
   bool isLibrary = false;
   std::optional<std::vector<Entry>> entries = ReadLibrary(input, &isLibrary);
-  const auto house =
-      entries ? std::find_if(entries->begin(), entries->end(), [](const Entry& e) { return e.Name == "HOUSE"; })
-              : std::vector<Entry>::iterator{};
+  const auto house = entries ? std::find_if(entries->begin(), entries->end(), IsHouse) : std::vector<Entry>::iterator{};
   if (!entries || house == entries->end()) {
     Check(status == 5 && memory.Files[kLibrary].Bytes == input, "nothing to remove, yet the library changed");
     return;
