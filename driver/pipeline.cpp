@@ -137,7 +137,7 @@ std::size_t ReadArgumentStart(Platform& system, const std::string& argument, std
 // on a line of its own after the argument's text.
 ArgumentEnd TakeMember(ConversionContext& context, LibraryTarget& target, const LibraryMember& member) {
   const std::int64_t size = LibrarySizeWith(target.Library, target.Size, member);
-  if (size > kLibraryMaxSize) {
+  if (!LibraryFits(size)) {
     const std::string_view text = context.ConsoleText;
     if (text.size() < kLineEnd.size() || text.substr(text.size() - kLineEnd.size()) != kLineEnd)
       PrintText(context, kLineEnd);

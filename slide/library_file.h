@@ -66,6 +66,9 @@ std::int64_t LibrarySize(const LibraryFile& library);
 // the first entry of its name (which none of the run's earlier slides took), or appended with an entry of its own.
 std::int64_t LibrarySizeWith(const LibraryFile& library, std::int64_t size, const LibraryMember& member);
 
+// Whether a library of size bytes can be written: its offsets are signed 32-bit, so kLibraryMaxSize at most.
+inline bool LibraryFits(std::int64_t size) { return size <= kLibraryMaxSize; }
+
 // The library's members once the run's slides are in: an entry of the same name is replaced in its place (the
 // first of two), any other slide is appended in the order of the arguments.
 std::vector<LibraryMember> MergeMembers(const LibraryFile& library, const std::vector<LibraryMember>& taken);

@@ -402,6 +402,47 @@ TEST(LibraryRun, ArgumentsRefused) {
   }
 }
 
+// The library's size as it would be written: a new name adds its entry and its slide, a name the library holds
+// (a to z without case) counts its new slide instead of the entry's old one; exactly 2,147,483,647 bytes fit.
+TEST(LibrarySize, CountsTheLibraryAsItWouldBeWritten) {
+  constexpr std::int64_t kLargest = 2147483647;
+  LibraryFile small;
+  small.Entries = {{"A", 0, 100}, {"door", 0, 1000}, {"DOOR", 0, 7}};
+  const std::int64_t smallSize = 32 + 4 * 36 + 1107;
+  LibraryFile big;
+  big.Entries = {{"BIG", 0, kLargest - 104 - 36 - 10}};
+  const std::int64_t bigSize = kLargest - 46;
+  EXPECT_EQ(LibrarySize(small), smallSize);
+  EXPECT_EQ(LibrarySize(big), bigSize);
+  EXPECT_EQ(LibrarySize(LibraryFile{}), 68);
+  struct Case {
+    const char* Name;
+    const LibraryFile& Library;
+    std::int64_t Before;
+    std::string Member;
+    std::int64_t Size;
+    std::int64_t After;
+    bool Fits;
+  };
+  const Case cases[] = {
+      {"a new name", small, smallSize, "B", 50, smallSize + 36 + 50, true},
+      {"the first entry of the name replaced", small, smallSize, "DOOR", 10, smallSize - 1000 + 10, true},
+      {"after the run's earlier slides", small, smallSize + 86, "A", 1, smallSize + 86 - 100 + 1, true},
+      {"exactly the largest size", big, bigSize, "X", 10, kLargest, true},
+      {"one byte more", big, bigSize, "X", 11, kLargest + 1, false},
+      {"the large entry replaced", big, bigSize, "big", 5, bigSize - (kLargest - 150) + 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dwg2sld::LibraryMember member;
+    member.Name = c.Member;
+    member.Size = c.Size;
+    const std::int64_t after = LibrarySizeWith(c.Library, c.Before, member);
+    EXPECT_EQ(after, c.After);
+    EXPECT_EQ(LibraryFits(after), c.Fits);
+  }
+}
+
 // When no argument gave a slide, nothing is written: a new library is not made, and nothing follows the
 // arguments' own lines.
 TEST(LibraryRun, NothingTakenMakesNoLibrary) {

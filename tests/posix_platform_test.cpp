@@ -258,7 +258,7 @@ void SendHookSignal() { raise(hookSignal); }
 // that signal. The slide's name has a folder part, so the file is removed relative to the folder's handle.
 TEST_F(PosixPlatformTest, SignalDuringTheCreateLeavesNoTemporaryFile) {
   fs::create_directories(folder_ / "sub");
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     SCOPED_TRACE(signalNumber);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -394,6 +394,26 @@ TEST_F(PosixPlatformTest, LockExclusiveFallsBackToTheLibraryInAFolderThatCannotB
   if (WIFEXITED(status) && WEXITSTATUS(status) == 10) GTEST_SKIP() << "root cannot become nobody here";
   if (WIFEXITED(status) && WEXITSTATUS(status) == 11) GTEST_SKIP() << "this user reads any folder";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// An abort while the library's temporary file is being written (the runtime's end of a run that went wrong)
+// removes it, as the signals that end a run from outside do.
+TEST_F(PosixPlatformTest, AbortLeavesNoTemporaryFile) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixPlatform platform;
+    FileHandle handle = kNoFile;
+    bool inPlace = false;
+    if (platform.CreateReplacement(Path("icons.slb"), SlideTarget::New, &handle, &inPlace) != kErrorNone) _exit(1);
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    if (platform.Write(handle, bytes, sizeof bytes) != kErrorNone) _exit(2);
+    std::abort();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
 // A signal the run was started with ignored (nohup, a job in the background) stays ignored and cannot end it; the
