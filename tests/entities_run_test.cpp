@@ -39,7 +39,7 @@ struct RunResult {
 };
 
 RunResult RunOn(const std::vector<std::string>& arguments, const std::string& name, const Bytes& drawing,
-          const std::string& slideName) {
+                const std::string& slideName) {
   MemoryPlatform memory;
   memory.AddFile(name, drawing);
   RunResult run;

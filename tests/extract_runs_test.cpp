@@ -186,6 +186,28 @@ TEST_P(SweepTest, MatchesThePlainSweep) {
   EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](std::uint8_t pixel) { return pixel == 0; }));
 }
 
+// Line drawings of single pixels, none beside another, in canvases whose band scratch leaves the lists less room
+// than their bounds need: the extraction falls back to more room, never writes through a list that got none.
+TEST(Runs, ListsLeftWithoutRoomForTheirBounds) {
+  for (const int height : {812, 814, 816, 817, 818, 819, 820, 822}) {
+    SCOPED_TRACE(height);
+    constexpr int kWidth = 16;
+    fixtures::Picture picture;
+    picture.Width = kWidth;
+    picture.Height = height;
+    picture.PaddedHeight = height;
+    picture.PaddedWidth = height * 4 / 3;
+    picture.OffsetX = (picture.PaddedWidth - kWidth) / 2;
+    picture.Canvas.resize(static_cast<std::size_t>(kWidth * height));
+    for (int r = 0; r < height; r += 2)
+      picture.Canvas[static_cast<std::size_t>(r * kWidth + (r * 5) % kWidth)] = static_cast<std::uint8_t>(1 + r % 3);
+    Bytes canvas = picture.Canvas;
+    const Bytes slide = ExtractToSlide(canvas, kWidth, height, picture.OffsetX, picture.OffsetY, picture.PaddedWidth,
+                                       picture.PaddedHeight);
+    EXPECT_TRUE(fixtures::SlideShows(slide, picture));
+  }
+}
+
 std::vector<SweepCase> SweepCases() {
   const Texture textures[] = {{"Rows", 3, 0.85, 0.05},
                               {"Patches", 2, 0.45, 0.45},

@@ -449,12 +449,15 @@ StretchList StartList(Room& room) {
 
 std::uint8_t CappedBound(std::int32_t length) { return static_cast<std::uint8_t>(std::min(length, kBoundCap)); }
 
-// Takes the listed stretches and their bounds from the room, each bound its stretch's length.
-void FinishList(Room& room, StretchList& list) {
+// Takes the listed stretches and their bounds from the room, each bound its stretch's length; false when the room
+// has too little left for the bounds (a list of no stretches gets no capacity to check).
+bool FinishList(Room& room, StretchList& list) {
   room.TakeTop<Stretch>(static_cast<std::size_t>(list.Count));
   list.Bounds = room.TakeTop<std::uint8_t>(static_cast<std::size_t>(list.Count) + kBandWidth);
+  if (list.Bounds == nullptr) return false;
   for (std::int32_t s = 0; s < list.Count; ++s) list.Bounds[s] = CappedBound(list[s].Length);
   std::memset(list.Bounds + list.Count, 0, kBandWidth);
+  return true;
 }
 
 // Sixty-four pixels from p on, or'ed lane by lane: all 0 where they are all 0.
@@ -699,14 +702,13 @@ Listing ExtractListed(const CanvasView& canvas, Sink& sink, Room room, std::int3
   Extraction<Sink> state{
       sink, canvas.Pixels, canvas.Width, drawnRows, canvas.OffsetX, canvas.OffsetY, nullptr, nullptr, 0, 0, nullptr};
   StretchList rows = StartList(room);
-  if (!ListRowStretches(state, rows)) return Listing::kNoRoom;
-  FinishList(room, rows);
+  if (!ListRowStretches(state, rows) || !FinishList(room, rows)) return Listing::kNoRoom;
   StretchList columns = StartList(room);
   for (std::int32_t c = 0; c < state.Width; c += kBandWidth) {
     const std::int32_t band = std::min(c, state.Width - kBandWidth);
     if (!ListBandStretches(state, band, c - band, columns, scratch)) return Listing::kNoRoom;
   }
-  FinishList(room, columns);
+  if (!FinishList(room, columns)) return Listing::kNoRoom;
   *error = [&]() -> Error {
     for (int threshold = kFirstRunThreshold; threshold > 0; threshold = NextThreshold(threshold)) {
       DWG2SLD_TRY(SweepStretches<true>(state, rows, threshold));
