@@ -101,6 +101,9 @@ std::vector<Scenario> Scenarios() {
        {"--library", "icons.slb", "house.dwg"},
        {{"house.dwg", house}, {"icons.slb", DamagedLibrary()}}},
       {"DXF drawing with a thumbnail", {"--all-releases", "house.dxf"}, {{"house.dxf", fixtures::ExampleHouseDxf()}}},
+      {"DXF drawing drawn from its entities",
+       {"--entities", "house.dxf"},
+       {{"house.dxf", fixtures::ExampleHouseDxf()}}},
       {"library listed", {"--list", "icons.slb"}, {{"icons.slb", HouseLibrary()}}},
       {"slides removed from a library", {"--remove", "icons.slb", "nothere", "old"}, {{"icons.slb", HouseLibrary()}}},
   };
