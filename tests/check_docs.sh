@@ -63,8 +63,10 @@ sessions=0
 for block in "$work"/blocks/*; do
   [[ -e "$block" ]] || continue
   missing=""
-  if [[ -e "$work/needs/$(basename "$block")" ]]; then
-    for wanted in $(cat "$work/needs/$(basename "$block")"); do
+  needs="$work/needs/$(basename "$block")"
+  if [[ -e "$needs" ]]; then
+    read -ra wanted_list <"$needs"
+    for wanted in "${wanted_list[@]}"; do
       if [[ "$wanted" == /* ]]; then
         [[ -e "$wanted" ]] || missing+=" $wanted"
       else
