@@ -73,7 +73,7 @@ inline constexpr Location kCreateExtractedSlide{Operation::ExtractSlide, 0x0001}
 inline constexpr Location kReadExtractedSlide{Operation::ExtractSlide, 0x0002};
 inline constexpr Location kWriteExtractedSlide{Operation::ExtractSlide, 0x0003};
 inline constexpr Location kCommitExtractedSlide{Operation::ExtractSlide, 0x0004};
-// Reading an ASCII DXF file (`--all-releases`): its groups in pieces, and the preview's bytes.
+// Reading an ASCII DXF file (`--all-releases`, `--entities`): its groups in pieces, and the preview's bytes.
 inline constexpr Location kReadDxf{Operation::ReadDxf, 0x0001};
 inline constexpr Location kAllocateDxfPreview{Operation::ReadDxf, 0x0002};
 
@@ -120,7 +120,7 @@ inline constexpr ReportLocation kReportLocations[] = {
     {kDecodePng, "decoding the PNG picture (`--all-releases`)"},
     {kCreateSlide, "creating the slide"},
     {kWriteSlideHeader, "writing the slide header"},
-    {kReadDxf, "reading the first bytes and the groups of a DXF drawing (`--all-releases`)"},
+    {kReadDxf, "reading the first bytes and the groups of a DXF drawing (`--all-releases`, `--entities`)"},
     {kAllocateDxfPreview, "allocating the preview of a DXF drawing (`--all-releases`)"},
     {kExtractRunsMemory, "allocating the working memory of a large run extraction (`--all-releases`)"},
     {kWriteVectorBlock, "writing a block of 100 vectors"},

@@ -26,12 +26,21 @@ else
 fi
 
 # Sessions: ```console blocks of the README, and .EX/.EE blocks of the manual page that start with a prompt.
-# Each block goes to its own file, with the roff escapes it uses turned back into plain text.
-mkdir "$work/blocks"
-awk -v out="$work/blocks/readme" '
-  /^```console$/ { n++; inside = 1; next }
+# Each block goes to its own file, with the roff escapes it uses turned back into plain text. A README block right
+# after a line "<!-- session needs: WHAT... -->" runs only where each WHAT is there (a path that exists, or a
+# command on the PATH); the list goes to a file of the same name in needs/.
+mkdir "$work/blocks" "$work/needs"
+awk -v out="$work/blocks/readme" -v needs="$work/needs/readme" '
+  /^<!-- session needs: .* -->$/ { wanted = substr($0, 21, length($0) - 24); next }
+  /^```console$/ {
+    n++; inside = 1
+    if (wanted != "") print wanted > (needs "." n)
+    wanted = ""
+    next
+  }
   inside && /^```$/ { inside = 0; next }
   inside { print > (out "." n) }
+  { wanted = "" }
 ' "$readme"
 awk -v out="$work/blocks/manual" '
   /^\.EX$/ { n++; inside = 1; first = 1; next }
@@ -53,6 +62,22 @@ ln -s "$program" "$work/bin/dwg2sld"
 sessions=0
 for block in "$work"/blocks/*; do
   [[ -e "$block" ]] || continue
+  missing=""
+  needs="$work/needs/$(basename "$block")"
+  if [[ -e "$needs" ]]; then
+    read -ra wanted_list <"$needs"
+    for wanted in "${wanted_list[@]}"; do
+      if [[ "$wanted" == /* ]]; then
+        [[ -e "$wanted" ]] || missing+=" $wanted"
+      else
+        command -v "$wanted" >/dev/null || missing+=" $wanted"
+      fi
+    done
+  fi
+  if [[ -n "$missing" ]]; then
+    echo "session $(basename "$block") is not run: it needs$missing"
+    continue
+  fi
   sessions=$((sessions + 1))
   folder="$work/run.$(basename "$block")"
   mkdir "$folder"
