@@ -244,8 +244,8 @@ struct TextBox {
   std::uint64_t Points = 0;
   bool Drawable = true;
 };
-// At most this many texts' boxes are kept (some 40 bytes each); the texts after them are laid out again.
-constexpr std::size_t kMaxTextBoxes = std::size_t{1} << 19;
+// At most this many texts' boxes are kept (48 bytes each, 12 MiB in all); the texts after them are laid out again.
+constexpr std::size_t kMaxTextBoxes = std::size_t{1} << 18;
 
 struct View {
   double CenterX = 0;
