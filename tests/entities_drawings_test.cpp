@@ -1,6 +1,7 @@
 // Real DXF drawings drawn from their entities: every slide is a whole level-2 slide that sldtoppm reads, and its
 // picture is the one ezdxf's drawing add-on makes of the same model space, within a tolerance.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,11 @@ Cells SlideCells(const fixtures::VectorSlide& slide) {
   return cells;
 }
 
+// A name in the temporary folder of this process alone: CTest runs each test in a process of its own, side by side.
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+}
+
 bool HaveEzdxf() {
   return std::system((std::string(kPython) + " -c 'import ezdxf.addons.drawing' >/dev/null 2>&1").c_str()) == 0;
 }
@@ -187,7 +193,7 @@ struct SecondReading {
 };
 
 std::vector<SecondReading> ReadWithEzdxf(const std::vector<std::filesystem::path>& files) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "ezdxf_segments";
+  const std::filesystem::path folder = TempPath("ezdxf_segments");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::string command = std::string(kPython) + " '" + kSecondReader.string() + "' '" + folder.string() + "'";
@@ -216,7 +222,7 @@ std::vector<SecondReading> ReadWithEzdxf(const std::vector<std::filesystem::path
 // sldtoppm's status for the slide, drawn 400 pixels wide (a slide's whole frame would take it 80 ms), or -1 when it
 // did not exit.
 int SldtoppmStatus(const Bytes& slide) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "entities_drawing.sld";
+  const std::filesystem::path path = TempPath("entities_drawing.sld");
   fixtures::WriteBytes(path, slide);
   const int status = std::system(("sldtoppm -xsize 400 '" + path.string() + "' >/dev/null 2>&1").c_str());
   std::filesystem::remove(path);

@@ -83,11 +83,15 @@ class SegmentRecorder(Backend):
         self.segments = []
 
 
-def drop_widths(document):
-    """Polylines drawn along their centre lines, as a slide draws them: ezdxf would draw a wide one as a band."""
+def as_in_plan(document):
+    """Polylines drawn along their centre lines, as a slide draws them (ezdxf would draw a wide one as a band), and a
+    block reference of Z scale 0 taken with Z scale 1, which a plan view does not see (ezdxf leaves out the ellipses
+    of such a flat reference, since it cannot map them through it)."""
     for entity in list(document.entitydb.values()):
         kind = entity.dxftype()
-        if kind == "LWPOLYLINE":
+        if kind == "INSERT" and entity.dxf.get("zscale", 1) == 0:
+            entity.dxf.zscale = 1
+        elif kind == "LWPOLYLINE":
             entity.dxf.const_width = 0
             points = [(x, y, 0, 0, b) for x, y, _, _, b in entity.get_points("xyseb")]
             entity.set_points(points, format="xyseb")
@@ -104,7 +108,7 @@ def segments_of(path):
         document, _ = recover.readfile(path)
     except (IOError, ezdxf.DXFStructureError) as error:
         return None, str(error)
-    drop_widths(document)
+    as_in_plan(document)
     model = document.modelspace()
     box = bbox.extents(model)
     size = max(box.size.x, box.size.y) if box.has_data else 1.0
