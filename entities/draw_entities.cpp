@@ -13,6 +13,7 @@
 
 #include "entities/curves.h"
 #include "entities/geometry.h"
+#include "entities/text_layout.h"
 
 namespace dwg2sld {
 namespace {
@@ -35,9 +36,28 @@ constexpr int kCodeColumnSpacing = 44;
 constexpr int kCodeRowSpacing = 45;
 constexpr int kCodeStartAngle = 50;  // degrees; an INSERT's rotation
 constexpr int kCodeEndAngle = 51;
-constexpr int kCodeFlags = 70;        // an entity's flags; an INSERT's column count
-constexpr int kCodeRows = 71;         // an INSERT's row count; a mesh's M count
-constexpr int kCodeMeshN = 72;        // a mesh's N count
+constexpr int kCodeFlags = 70;         // an entity's flags; an INSERT's column count
+constexpr int kCodeRows = 71;          // an INSERT's row count; a mesh's M count
+constexpr int kCodeMeshN = 72;         // a mesh's N count
+constexpr int kCodeMoreText = 3;       // an MTEXT's value before its group 1
+constexpr int kCodeFit = 11;           // a spline's fit point
+constexpr int kCodeStartTangent = 12;  // a spline's
+constexpr int kCodeEndTangent = 13;
+constexpr int kCodeLineSpacing = 44;  // an MTEXT's line spacing factor
+constexpr int kCodeMirror = 71;       // a text's mirror flags; an MTEXT's attachment point; a spline's degree
+constexpr int kCodeHAlign = 72;
+constexpr int kCodeTextVAlign = 73;
+constexpr int kCodeAttribVAlign = 74;
+constexpr int kCodeHatchPaths = 91;    // the number of a hatch's boundary paths
+constexpr int kCodePathFlags = 92;     // a boundary path's kind
+constexpr int kCodeEdgeCount = 93;     // a path's edges, or a polyline path's vertices
+constexpr int kCodeEdgeKind = 72;      // an edge's kind; a polyline path's bulge flag
+constexpr int kCodeEdgeFlag = 73;      // an arc's counter-clockwise flag; a polyline path's closed flag; rational
+constexpr int kCodeSplineDegree = 94;  // a spline edge's
+constexpr int kCodeKnotCount = 95;
+constexpr int kCodeControlCount = 96;
+constexpr int kCodeFitCount = 97;     // a spline edge's fit points; after a path, its source objects
+constexpr int kCodeWeight = 42;       // a spline edge's weight
 constexpr int kCodeExtrusionX = 210;  // the extrusion direction: 210, 220, 230
 constexpr int kCodeExtrusionY = 220;
 constexpr int kCodeExtrusionZ = 230;
@@ -52,13 +72,20 @@ constexpr int kVertexFrame = 16;      // a spline frame's control point, not on 
 constexpr int kVertexMesh = 64;       // a vertex of a mesh
 constexpr int kVertexPolyface = 128;  // a polyface mesh's vertex (with kVertexMesh) or face (without)
 constexpr int kAttribInvisible = 1;   // group 70 of ATTRIB
+constexpr int kTextBackward = 2;      // group 71 of TEXT: mirrored in X
+constexpr int kTextUpsideDown = 4;    // mirrored in Y
+constexpr int kPathPolyline = 2;      // group 92 of a hatch's path: a polyline path
+constexpr int kEdgeLine = 1;          // group 72 of a hatch path's edge
+constexpr int kEdgeArc = 2;
+constexpr int kEdgeEllipse = 3;
+constexpr int kEdgeSpline = 4;
 
 // Colour numbers.
 constexpr int kDefaultColor = 7;
 
 // Bounds of the work of one walk: entities visited (arrays and nested blocks count each copy) and points of the
 // chords drawn. A walk that reaches one stops, and the rest is not drawn.
-constexpr std::uint64_t kMaxVisits = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxVisits = 2 * kMaxEntityVectors;
 constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 26;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
@@ -192,7 +219,7 @@ class Groups {
   }
 
  private:
-  const std::int16_t* codes_;
+  const std::uint8_t* codes_;
   const double* values_;
   std::uint32_t count_;
 };
@@ -208,8 +235,17 @@ struct Context {
   PlanMap Map;
   int ByBlockColor = kDefaultColor;
   std::int64_t Layer0 = -1;  // the layer an entity on layer "0" takes; -1 at the top level
-  int Depth = 0;
 };
+
+// A text's points as the extents walk found them, for the walk of the points drawn, whose tolerance changes nothing
+// of a text's strokes: their box and count, or that one was out of range.
+struct TextBox {
+  Box2 Box;
+  std::uint64_t Points = 0;
+  bool Drawable = true;
+};
+// At most this many texts' boxes are kept (some 40 bytes each); the texts after them are laid out again.
+constexpr std::size_t kMaxTextBoxes = std::size_t{1} << 19;
 
 struct View {
   double CenterX = 0;
@@ -223,9 +259,12 @@ double ScaleOf(const Box2& box) {
   const double height = box.MaxY - box.MinY;
   const double sx = (kEntityHighX + 1 - 2 * kEntityMargin - 1) / width;
   const double sy = (kEntityHighY + 1 - 2 * kEntityMargin - 1) / height;
-  if (width > 0 && height > 0) return std::min(sx, sy);
-  if (width > 0) return sx;
-  if (height > 0) return sy;
+  // A side so small that its scale is not finite is no side.
+  const bool wide = width > 0 && std::isfinite(sx);
+  const bool high = height > 0 && std::isfinite(sy);
+  if (wide && high) return std::min(sx, sy);
+  if (wide) return sx;
+  if (high) return sy;
   return 1;
 }
 
@@ -233,8 +272,9 @@ View ViewOf(const Box2& box) { return {(box.MinX + box.MaxX) / 2, (box.MinY + bo
 
 class Walker {
  public:
-  Walker(const DxfModel& model, ColorMapper mapper, Pass pass, double tolerance, View view, DotVectorOut* out)
-      : model_(model), mapper_(mapper), pass_(pass), tolerance_(tolerance), view_(view), out_(out) {}
+  Walker(const DxfModel& model, ColorMapper mapper, Pass pass, double tolerance, View view, DotVectorOut* out,
+         std::vector<TextBox>* texts)
+      : model_(model), mapper_(mapper), pass_(pass), tolerance_(tolerance), view_(view), out_(out), texts_(texts) {}
 
   Error Walk(EntityDrawingResult* result) {
     const Context top;
@@ -281,11 +321,12 @@ class Walker {
     if (layerRecord.Frozen || (layerRecord.Off && !reference)) return kOk;
     if (entity.Kind == EntityKind::Skipped || entity.Kind == EntityKind::Vertex || entity.Kind == EntityKind::SeqEnd)
       return kOk;
+    const Groups groups(model_, entity);
+    if (entity.Kind == EntityKind::Attrib && (groups.Int(kCodeFlags, 0) & kAttribInvisible) != 0) return kOk;
     if ((entity.Flags & kEntityFaulty) != 0) {
       failed_ = true;
       return kOk;
     }
-    const Groups groups(model_, entity);
     const int color = ColorOf(entity, layerRecord, context);
     switch (entity.Kind) {
       case EntityKind::Line:
@@ -313,13 +354,17 @@ class Walker {
         return DrawInsert(groups, firstChild, endChild, context, color, layer);
       case EntityKind::Dimension:
         return DrawReference(groups, context, color, layer);
+      case EntityKind::Spline:
+        return DrawSpline(groups, context, color);
       case EntityKind::AttDef:
         if (!top) return kOk;  // an attribute's definition shows only where it stands in the model space
-        [[fallthrough]];
-      case EntityKind::Text:
-      case EntityKind::MText:
+        return DrawText(groups, context, color, kCodeBlockName, kCodeAttribVAlign);
       case EntityKind::Attrib:
-      case EntityKind::Spline:
+        return DrawText(groups, context, color, kCodeText, kCodeAttribVAlign);
+      case EntityKind::Text:
+        return DrawText(groups, context, color, kCodeText, kCodeTextVAlign);
+      case EntityKind::MText:
+        return DrawMText(groups, context, color);
       case EntityKind::Other:
         failed_ = true;
         return kOk;
@@ -383,22 +428,23 @@ class Walker {
     connect ? LineTo(chord_.front()) : MoveTo(chord_.front());
     points_.insert(points_.end(), chord_.begin() + 1, chord_.end());
   }
-  void Polyline(const std::vector<Vec2>& points, bool closed) {
-    if (points.empty()) return;
-    MoveTo(points.front());
-    for (std::size_t k = 1; k < points.size(); ++k) LineTo(points[k]);
-    if (closed && points.size() > 2) LineTo(points.front());
-  }
 
   static bool Drawable(Vec2 p) { return std::fabs(p.X) <= kMaxCoordinate && std::fabs(p.Y) <= kMaxCoordinate; }
 
   // The shape is drawn whole, or not at all when a point of it is not finite or out of range.
   Error EndShape(int color) {
+    // The points' box by plain comparisons: once every point is known to be finite, std::fmin's care for NaN is
+    // not needed, and it is a call each.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (const Vec2& p : points_) {
       if (!Drawable(p)) {
         failed_ = true;
         return kOk;
       }
+      minX = p.X < minX ? p.X : minX;
+      minY = p.Y < minY ? p.Y : minY;
+      maxX = p.X > maxX ? p.X : maxX;
+      maxY = p.Y > maxY ? p.Y : maxY;
     }
     if (!shapeBox_.Empty() &&
         (!Drawable({shapeBox_.MinX, shapeBox_.MinY}) || !Drawable({shapeBox_.MaxX, shapeBox_.MaxY}))) {
@@ -413,7 +459,10 @@ class Walker {
       }
     }
     if (pass_ != Pass::Emit) {
-      for (const Vec2& p : points_) box_.Add(p);
+      if (!points_.empty()) {
+        box_.Add(Vec2{minX, minY});
+        box_.Add(Vec2{maxX, maxY});
+      }
       box_.Add(shapeBox_);
       return kOk;
     }
@@ -451,8 +500,13 @@ class Walker {
   }
 
   static int Dot(double center, double half, double value, double scale, int high) {
-    const double dot = std::round(half + scale * (value - center));
-    return dot <= 0 ? 0 : dot >= high ? high : static_cast<int>(dot);
+    // Rounded halves away from zero; only values inside the frame are rounded, so the truncation to an integer is
+    // exact and the fraction it leaves too (std::round would be a call each).
+    const double dot = half + scale * (value - center);
+    if (!(dot > 0)) return 0;  // NaN too
+    if (dot >= high) return high;
+    const int whole = static_cast<int>(dot);
+    return dot - whole >= 0.5 ? whole + 1 : whole;
   }
   int DotX(double x) const { return Dot(view_.CenterX, (kEntityHighX) / 2.0, x, view_.Scale, kEntityHighX); }
   int DotY(double y) const { return Dot(view_.CenterY, (kEntityHighY) / 2.0, y, view_.Scale, kEntityHighY); }
@@ -689,6 +743,188 @@ class Walker {
 
   Error DrawHatch(const Groups& g, const Context& context, int color);
 
+  // A spline from its control points, knots and weights, or from its fit points alone; the affine maps commute
+  // with control points, rational ones too.
+  Error DrawSpline(const Groups& g, const Context& context, int color) {
+    SplineData spline;
+    spline.Degree = g.Int(kCodeMirror, 3);
+    std::vector<Vec2>& fit = corners_;
+    fit.clear();
+    Vec3 point;
+    int pointCode = 0;
+    std::vector<Vec3> control;
+    std::vector<Vec3> fit3;
+    const auto flush = [&]() {
+      if (pointCode == kCodeX) control.push_back(point);
+      if (pointCode == kCodeFit) fit3.push_back(point);
+      pointCode = 0;
+    };
+    for (std::uint32_t i = 0; i < g.Count(); ++i) {
+      const int code = g.Code(i);
+      const double value = g.Value(i);
+      if (code == kCodeX || code == kCodeFit) {
+        flush();
+        pointCode = code;
+        point = {value, 0, 0};
+      } else if (pointCode != 0 && code == pointCode + 10) {
+        point.Y = value;
+      } else if (pointCode != 0 && code == pointCode + 20) {
+        point.Z = value;
+      } else if (code == kCodeRadius) {
+        spline.Knots.push_back(value);
+      } else if (code == kCodeScaleX) {
+        spline.Weights.push_back(value);
+      }
+    }
+    flush();
+    for (const Vec3& p : control) spline.Control.push_back(context.Map.Point(p));
+    if (spline.Weights.size() != spline.Control.size()) spline.Weights.clear();
+    for (const Vec3& p : fit3) fit.push_back(context.Map.Point(p));
+    const bool hasStart = g.Has(kCodeStartTangent);
+    const bool hasEnd = g.Has(kCodeEndTangent);
+    const Vec2 start = context.Map.Direction(g.Point(kCodeStartTangent));
+    const Vec2 end = context.Map.Direction(g.Point(kCodeEndTangent));
+    BeginShape();
+    if (!SplineTo(spline, false) &&
+        !(SplineThroughFitPoints(fit, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, &spline) &&
+          SplineTo(spline, false))) {
+      failed_ = true;
+      return kOk;
+    }
+    return EndShape(color);
+  }
+
+  // The spline, on from the latest point when connect; false when it is not one.
+  bool SplineTo(const SplineData& spline, bool connect) {
+    if (!IsValidSpline(spline)) return false;
+    if (pass_ == Pass::Extents) {
+      shapeBox_.Add(SplineExtents(spline));
+      return true;
+    }
+    chord_.clear();
+    if (!TessellateSpline(spline, tolerance_, chord_) || chord_.empty()) return false;
+    connect ? LineTo(chord_.front()) : MoveTo(chord_.front());
+    points_.insert(points_.end(), chord_.begin() + 1, chord_.end());
+    return true;
+  }
+
+  // The map of a text's plane, when its extrusion is along Z; false otherwise.
+  static bool TextPlane(const Groups& g, const Context& context, PlanMap* map) {
+    const Vec3 n = Normalized(g.Extrusion());
+    constexpr double kAlongZ = 1e-9;  // how near the Z axis a text's extrusion must be
+    if (std::fabs(n.X) > kAlongZ || std::fabs(n.Y) > kAlongZ) return false;
+    *map = Compose(context.Map, ObjectSystem(n));
+    return true;
+  }
+
+  // Adds the strokes of a text's plane at the elevation.
+  StrokeOut Strokes(const PlanMap& map, double elevation) {
+    return [this, map, elevation](const Vec2* points, std::size_t count) {
+      if (count == 0) return;
+      MoveTo(map.Point({points[0].X, points[0].Y, elevation}));
+      for (std::size_t k = 1; k < count; ++k) LineTo(map.Point({points[k].X, points[k].Y, elevation}));
+    };
+  }
+
+  // TEXT, ATTRIB and ATTDEF: the value of valueCode, aligned by 72 and verticalCode.
+  Error DrawText(const Groups& g, const Context& context, int color, int valueCode, int verticalCode) {
+    PlanMap map;
+    if (!TextPlane(g, context, &map)) {
+      failed_ = true;
+      return kOk;
+    }
+    TextParams text;
+    for (std::uint32_t i = 0; i < g.Count(); ++i)
+      if (g.Code(i) == valueCode) text.Value = model_.Text(g.Value(i));
+    text.Height = g.Get(kCodeRadius, 1);
+    text.WidthFactor = g.Get(kCodeScaleX, 1);
+    text.Rotation = g.Get(kCodeStartAngle, 0);
+    text.Oblique = g.Get(kCodeEndAngle, 0);
+    const int mirror = g.Int(kCodeMirror, 0);
+    text.MirrorX = (mirror & kTextBackward) != 0;
+    text.MirrorY = (mirror & kTextUpsideDown) != 0;
+    text.HAlign = g.Int(kCodeHAlign, 0);
+    text.VAlign = g.Int(verticalCode, 0);
+    const Vec3 first = g.Point(kCodeX);
+    text.First = {first.X, first.Y};
+    text.HasSecond = g.Has(kCodeX + 1);
+    const Vec3 second = g.Point(kCodeX + 1);
+    text.Second = {second.X, second.Y};
+    BeginShape();
+    if (KnownText()) return kOk;
+    LayOutText(text, Strokes(map, first.Z));
+    return EndText(color);
+  }
+
+  // MTEXT: its insertion point and direction are in the world's coordinates, laid out in its plane.
+  Error DrawMText(const Groups& g, const Context& context, int color) {
+    PlanMap map;
+    if (!TextPlane(g, context, &map)) {
+      failed_ = true;
+      return kOk;
+    }
+    const Affine plane = ObjectSystem(Normalized(g.Extrusion()));
+    // The object system's axes are its map's columns: a world vector's object coordinates are its dot products.
+    const auto inPlane = [&plane](Vec3 p) {
+      return Vec3{plane.M[0][0] * p.X + plane.M[1][0] * p.Y + plane.M[2][0] * p.Z,
+                  plane.M[0][1] * p.X + plane.M[1][1] * p.Y + plane.M[2][1] * p.Z,
+                  plane.M[0][2] * p.X + plane.M[1][2] * p.Y + plane.M[2][2] * p.Z};
+    };
+    MTextParams text;
+    for (std::uint32_t i = 0; i < g.Count(); ++i)
+      if (g.Code(i) == kCodeMoreText || g.Code(i) == kCodeText) text.Value += model_.Text(g.Value(i));
+    text.Height = g.Get(kCodeRadius, 1);
+    const Vec3 insert = inPlane(g.Point(kCodeX));
+    text.Insert = {insert.X, insert.Y};
+    text.Attachment = g.Int(kCodeMirror, 1);
+    text.HasDirection = g.Has(kCodeX + 1);
+    const Vec3 direction = inPlane(g.Point(kCodeX + 1));
+    text.Direction = {direction.X, direction.Y};
+    text.Rotation = g.Get(kCodeStartAngle, 0);
+    text.ReferenceWidth = g.Get(kCodeScaleX, 0);
+    text.LineSpacingFactor = g.Get(kCodeLineSpacing, 1);
+    BeginShape();
+    if (KnownText()) return kOk;
+    LayOutMText(text, Strokes(map, insert.Z));
+    return EndText(color);
+  }
+
+  // In the walk of the points drawn, a text the extents walk kept is taken as it found it, without laying it out
+  // again: true when it was.
+  bool KnownText() {
+    const std::size_t index = textIndex_++;
+    if (pass_ != Pass::Points || index >= texts_->size()) return false;
+    const TextBox& text = (*texts_)[index];
+    if (!text.Drawable) {
+      failed_ = true;
+      return true;
+    }
+    pointsSeen_ += text.Points;
+    if (pointsSeen_ > kMaxPoints) {
+      Stop();
+      return true;
+    }
+    box_.Add(text.Box);
+    return true;
+  }
+
+  // Ends a text's shape, kept by the extents walk while there is room.
+  Error EndText(int color) {
+    if (pass_ == Pass::Extents && texts_->size() < kMaxTextBoxes) {
+      TextBox text;
+      text.Points = points_.size();
+      for (const Vec2& p : points_) {
+        text.Drawable = text.Drawable && Drawable(p);
+        text.Box.MinX = p.X < text.Box.MinX ? p.X : text.Box.MinX;
+        text.Box.MinY = p.Y < text.Box.MinY ? p.Y : text.Box.MinY;
+        text.Box.MaxX = p.X > text.Box.MaxX ? p.X : text.Box.MaxX;
+        text.Box.MaxY = p.Y > text.Box.MaxY ? p.Y : text.Box.MaxY;
+      }
+      texts_->push_back(text);
+    }
+    return EndShape(color);
+  }
+
   // An INSERT: its block at every place of its array, then its attributes.
   Error DrawInsert(const Groups& g, std::uint32_t firstAttrib, std::uint32_t endAttrib, const Context& context,
                    int color, std::uint32_t layer) {
@@ -706,7 +942,6 @@ class Walker {
     Context inner;
     inner.ByBlockColor = color;
     inner.Layer0 = layer;
-    inner.Depth = context.Depth + 1;
     for (int row = 0; row < rows && !stop_; ++row) {
       for (int column = 0; column < columns && !stop_; ++column) {
         const Affine cell = Translation({column * columnSpacing, row * rowSpacing, 0});
@@ -730,7 +965,6 @@ class Walker {
     Context inner = context;
     inner.ByBlockColor = color;
     inner.Layer0 = layer;
-    inner.Depth = context.Depth + 1;
     return DrawBlock(static_cast<std::uint32_t>(block), inner);
   }
 
@@ -790,15 +1024,120 @@ class Walker {
   std::vector<Vec2> chord_;
   std::vector<PolyVertex> vertices_;
   std::vector<Vec2> corners_;
+  std::vector<TextBox>* texts_;
+  std::size_t textIndex_ = 0;  // the texts laid out so far
 };
 
 // HATCH: every boundary path, in the object system at the hatch's elevation.
 Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
-  (void)g;
-  (void)context;
-  (void)color;
-  failed_ = true;
-  return kOk;
+  const PlanMap map = Compose(context.Map, ObjectSystem(g.Extrusion()));
+  const double elevation = g.Get(kCodeZ, 0);
+  const std::uint32_t n = g.Count();
+  std::uint32_t i = 0;
+  // The value of the group at i when it is of the code, taken; the fallback otherwise.
+  const auto take = [&](int code, double fallback) {
+    if (i < n && g.Code(i) == code) return g.Value(i++);
+    return fallback;
+  };
+  const auto count = [&](int code) {
+    const double value = take(code, 0);
+    return value >= 0 && value <= n ? static_cast<std::uint32_t>(value) : 0u;
+  };
+  const auto plane = [&](double x, double y) { return map.Point({x, y, elevation}); };
+  while (i < n && g.Code(i) != kCodeHatchPaths) ++i;
+  const std::uint32_t paths = count(kCodeHatchPaths);
+  BeginShape();
+  for (std::uint32_t path = 0; path < paths && i < n; ++path) {
+    while (i < n && g.Code(i) != kCodePathFlags) ++i;
+    const int flags = static_cast<int>(take(kCodePathFlags, 0));
+    if ((flags & kPathPolyline) != 0) {
+      const bool bulges = take(kCodeEdgeKind, 0) != 0;
+      const bool closed = take(kCodeEdgeFlag, 0) != 0;
+      const std::uint32_t vertices = count(kCodeEdgeCount);
+      vertices_.clear();
+      for (std::uint32_t k = 0; k < vertices && i < n && g.Code(i) == kCodeX; ++k) {
+        const double x = take(kCodeX, 0);
+        const double y = take(kCodeY, 0);
+        const double bulge = bulges ? take(kCodeWeight, 0) : 0;
+        vertices_.push_back({{x, y, elevation}, bulge});
+      }
+      BulgedPolyline(map, vertices_, closed);
+      continue;
+    }
+    const std::uint32_t edges = count(kCodeEdgeCount);
+    for (std::uint32_t k = 0; k < edges && i < n && g.Code(i) == kCodeEdgeKind; ++k) {
+      const int kind = static_cast<int>(take(kCodeEdgeKind, 0));
+      if (kind == kEdgeLine) {
+        const double x1 = take(kCodeX, 0), y1 = take(kCodeY, 0);
+        const double x2 = take(kCodeX + 1, 0), y2 = take(kCodeY + 1, 0);
+        MoveTo(plane(x1, y1));
+        LineTo(plane(x2, y2));
+      } else if (kind == kEdgeArc || kind == kEdgeEllipse) {
+        const double cx = take(kCodeX, 0), cy = take(kCodeY, 0);
+        // An arc's radius, or an ellipse's major axis and the ratio of its minor axis.
+        Vec3 major;
+        double ratio = 1;
+        if (kind == kEdgeArc) {
+          major = {std::fabs(take(kCodeRadius, 0)), 0, 0};
+        } else {
+          major.X = take(kCodeX + 1, 0);
+          major.Y = take(kCodeY + 1, 0);
+          ratio = take(kCodeRadius, 1);
+        }
+        double start = take(kCodeStartAngle, 0);
+        double end = take(kCodeEndAngle, 360);
+        // A clockwise edge keeps its angles mirrored: it runs counter-clockwise from -end to -start.
+        if (take(kCodeEdgeFlag, 1) == 0) {
+          const double mirroredStart = -end;
+          end = -start;
+          start = mirroredStart;
+        }
+        double span = std::fmod(end - start, 360.0);
+        if (span <= 0) span += 360;
+        const double t0 = std::fmod(start, 360.0) * kRadiansPerDegree;
+        const Vec2 u = map.Direction(major);
+        const Vec2 v = map.Direction({-ratio * major.Y, ratio * major.X, 0});
+        ConicTo(plane(cx, cy), u, v, t0, t0 + span * kRadiansPerDegree, false);
+      } else if (kind == kEdgeSpline) {
+        SplineData spline;
+        spline.Degree = static_cast<int>(take(kCodeSplineDegree, 3));
+        const bool rational = take(kCodeEdgeFlag, 0) != 0;
+        take(kCodeAttribVAlign, 0);  // periodic: the knots say it
+        const std::uint32_t knots = count(kCodeKnotCount);
+        const std::uint32_t controls = count(kCodeControlCount);
+        for (std::uint32_t j = 0; j < knots && i < n && g.Code(i) == kCodeRadius; ++j)
+          spline.Knots.push_back(take(kCodeRadius, 0));
+        for (std::uint32_t j = 0; j < controls && i < n && g.Code(i) == kCodeX; ++j) {
+          const double x = take(kCodeX, 0);
+          const double y = take(kCodeY, 0);
+          spline.Control.push_back(plane(x, y));
+          if (rational) spline.Weights.push_back(take(kCodeWeight, 1));
+        }
+        std::vector<Vec2>& fit = corners_;
+        fit.clear();
+        if (i < n && g.Code(i) == kCodeFitCount && i + 1 < n && g.Code(i + 1) == kCodeFit) {
+          const std::uint32_t fits = count(kCodeFitCount);
+          for (std::uint32_t j = 0; j < fits && i < n && g.Code(i) == kCodeFit; ++j) {
+            const double x = take(kCodeFit, 0);
+            fit.push_back(plane(x, take(kCodeFit + 10, 0)));
+          }
+        }
+        const bool hasStart = i < n && g.Code(i) == kCodeStartTangent;
+        const Vec2 startTangent = map.Direction({take(kCodeStartTangent, 0), take(kCodeStartTangent + 10, 0), 0});
+        const bool hasEnd = i < n && g.Code(i) == kCodeEndTangent;
+        const Vec2 endTangent = map.Direction({take(kCodeEndTangent, 0), take(kCodeEndTangent + 10, 0), 0});
+        if (!SplineTo(spline, false) && !(SplineThroughFitPoints(fit, hasStart ? &startTangent : nullptr,
+                                                                 hasEnd ? &endTangent : nullptr, &spline) &&
+                                          SplineTo(spline, false))) {
+          failed_ = true;
+        }
+      } else {
+        failed_ = true;
+        break;
+      }
+    }
+  }
+  return EndShape(color);
 }
 
 }  // namespace
@@ -806,9 +1145,14 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
 Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result) {
   *result = EntityDrawingResult{};
   EntityDrawingResult counts;
-  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out);
+  std::vector<TextBox> texts;
+  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out, &texts);
   DWG2SLD_TRY(extents.Walk(&counts));
-  if (extents.Box().Empty()) return out.Blank();
+  // Nothing drawable: the blank slide, with what could not be drawn counted all the same.
+  if (extents.Box().Empty()) {
+    *result = counts;
+    return out.Blank();
+  }
   // The chords' tolerance from the scale of the exact extents; the view from the points drawn with it. The box of
   // the points is within the extents, so its scale is at least as large; where it is much larger, the chords are
   // drawn again finer.
@@ -817,16 +1161,19 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
   Box2 box;
   for (int round = 0; round < 4; ++round) {
     tolerance = kChordToleranceDots / scale;
-    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out);
+    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out, &texts);
     DWG2SLD_TRY(points.Walk(&counts));
     box = points.Box();
-    if (box.Empty()) return out.Blank();
+    if (box.Empty()) {
+      *result = counts;
+      return out.Blank();
+    }
     const double drawnScale = ScaleOf(box);
     if (drawnScale <= scale * 1.25) break;
     scale = drawnScale;
   }
   DWG2SLD_TRY(out.Begin(DotFrame{kEntityHighX, kEntityHighY, kEntityAspectRatio}));
-  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out);
+  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out, &texts);
   DWG2SLD_TRY(emit.Walk(result));
   return out.Finish();
 }

@@ -22,6 +22,7 @@ constexpr int kCodeColor = 62;       // a colour number, or BYBLOCK 0 and BYLAYE
 constexpr int kCodeSpace = 67;       // 1: the entity is in the paper space
 constexpr int kCodeFlags = 70;       // a layer's flags: bit 1 frozen
 constexpr int kCodeTrueColor = 420;  // 0x00RRGGBB
+constexpr int kCodeEmbedded = 101;   // an embedded object follows (an MTEXT's columns): its groups to the entity's end
 constexpr int kLayerFrozen = 1;
 
 constexpr std::string_view kSectionStart = "SECTION";
@@ -188,9 +189,11 @@ class ModelReader {
     entity_ = EntityRecord{};
     entity_.Kind = KindOf(value);
     entity_.FirstGroup = static_cast<std::uint32_t>(model_->Codes.size());
+    embedded_ = false;
   }
 
   void TakeEntityGroup(int code, std::string_view value) {
+    if (embedded_) return;
     double number = 0;
     switch (code) {
       case kCodeLayer:
@@ -218,11 +221,14 @@ class ModelReader {
       case kCodeSpace:
         if (ParseGroupNumber(value, &number) && number == 1) entity_.Flags |= kEntityPaperSpace;
         return;
+      case kCodeEmbedded:
+        embedded_ = true;
+        return;
       default:
         break;
     }
     if (IsKeptTextCode(code)) {
-      model_->Codes.push_back(static_cast<std::int16_t>(code));
+      model_->Codes.push_back(static_cast<std::uint8_t>(code));
       model_->Values.push_back(static_cast<double>(model_->Texts.size()));
       model_->Texts.emplace_back(value);
       return;
@@ -233,7 +239,7 @@ class ModelReader {
       entity_.Flags |= kEntityFaulty;
       return;
     }
-    model_->Codes.push_back(static_cast<std::int16_t>(code));
+    model_->Codes.push_back(static_cast<std::uint8_t>(code));
     model_->Values.push_back(number);
   }
 
@@ -321,6 +327,7 @@ class ModelReader {
   Section section_ = Section::None;
   Object object_ = Object::None;
   EntityRecord entity_;
+  bool embedded_ = false;  // the entity's groups from here on are an embedded object's
   LayerRecord layer_;
   double layerColor_ = 7;
   double layerFlags_ = 0;

@@ -82,7 +82,7 @@ struct BlockRecord {
 
 struct DxfModel {
   std::vector<EntityRecord> Entities;
-  std::vector<std::int16_t> Codes;  // the kept groups of every entity, in file order
+  std::vector<std::uint8_t> Codes;  // the codes of the kept groups of every entity, in file order: all below 256
   std::vector<double> Values;
   std::vector<std::string> Texts;                             // the values of text groups
   std::vector<LayerRecord> Layers;                            // layer 0 first

@@ -1,5 +1,5 @@
 // Fuzz target: the input as a DXF drawing whose entities are drawn into a slide in memory, through the in-memory
-// platform; the slide is read back by the plain level-2 reader and held to what the drawing said it wrote.
+// platform; the slide is read back record by record and held to what the drawing said it wrote.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,12 +12,12 @@
 #include "preview/color_numbers.h"
 #include "slide/dot_vectors.h"
 #include "slide/slide_writer.h"
-#include "tests/support/vector_slide.h"
+#include "tests/support/entity_slides.h"
 
 namespace {
 
 using dwg2sld::Error;
-using dwg2sld::fixtures::DotVector;
+using dwg2sld::fixtures::Segment;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kDrawingName = "drawing.dxf";
@@ -78,7 +78,7 @@ class CheckedOut final : public dwg2sld::DotVectorOut {
     Check(x1 <= frame_.HighX && x2 <= frame_.HighX && y1 <= frame_.HighY && y2 <= frame_.HighY,
           "vector end outside the frame");
     Check(color >= 1, "vector in colour 0");
-    vectors_.push_back(DotVector{x1, y1, x2, y2, color});
+    vectors_.push_back(dwg2sld::fixtures::SegmentOf(color, x1, y1, x2, y2));
     return next_.Vector(x1, y1, x2, y2, color);
   }
   Error Finish() override {
@@ -94,7 +94,7 @@ class CheckedOut final : public dwg2sld::DotVectorOut {
 
   bool Framed() const { return begun_ && finished_; }
   bool Blanked() const { return blank_; }
-  const std::vector<DotVector>& Vectors() const { return vectors_; }
+  const std::vector<Segment>& Vectors() const { return vectors_; }
 
  private:
   dwg2sld::DotVectorOut& next_;
@@ -102,7 +102,7 @@ class CheckedOut final : public dwg2sld::DotVectorOut {
   bool begun_ = false;
   bool finished_ = false;
   bool blank_ = false;
-  std::vector<DotVector> vectors_;
+  std::vector<Segment> vectors_;
 };
 
 // The drawing fills the frame within its margin: the dots of the box's sides are at the margin, rounded.
@@ -132,9 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(out.Framed() != out.Blanked(), "not exactly one slide");
   Check(sink.Committed(), "slide not committed");
   std::string why;
-  const auto slide = dwg2sld::fixtures::ReadVectorSlide(sink.Slide(), &why);
+  const auto slide = dwg2sld::fixtures::ParseSlideRecords(sink.Slide(), &why);
   Check(slide.has_value(), "not a whole level-2 slide:", why);
-  Check(slide->SolidFills == 0, "solid fill in a drawn slide");
   Check(result.Vectors <= dwg2sld::kMaxEntityVectors, "more vectors than the bound", std::to_string(result.Vectors));
   Check(slide->Vectors.size() == result.Vectors && out.Vectors().size() == result.Vectors,
         "vector count differs from the result",
@@ -144,13 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(result.Vectors > 0, "a framed slide without vectors: nothing drawable gets the blank slide");
-  for (std::size_t i = 0; i < slide->Vectors.size(); ++i) {
-    const DotVector& read = slide->Vectors[i];
-    Check(dwg2sld::fixtures::SameVector(read, out.Vectors()[i]), "record does not hold the vector drawn",
-          std::to_string(i));
-    Check(WithinMargin(read.FromX, read.FromY) && WithinMargin(read.ToX, read.ToY), "dot outside the margin",
-          std::to_string(read.FromX) + "," + std::to_string(read.FromY) + " " + std::to_string(read.ToX) + "," +
-              std::to_string(read.ToY));
+  const std::vector<Segment> read = dwg2sld::fixtures::SegmentsOf(*slide);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const Segment& s = read[i];
+    Check(s == out.Vectors()[i], "record does not hold the vector drawn", std::to_string(i));
+    Check(WithinMargin(s.X1, s.Y1) && WithinMargin(s.X2, s.Y2), "dot outside the margin",
+          std::to_string(s.X1) + "," + std::to_string(s.Y1) + " " + std::to_string(s.X2) + "," + std::to_string(s.Y2));
   }
   return 0;
 }

@@ -535,6 +535,41 @@ std::string EntityDrawing(const std::string& blocks, const std::string& entities
       lineEnd);
 }
 
+// DXF text written out whole: every kind drawn in one drawing, tables, blocks in blocks, a cycle, an array; the
+// entities alone, without their sections' company; the blocks alone.
+std::vector<std::pair<std::string, std::string>> WholeEntityDrawings() {
+  const std::string tables =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n62\n3\n70\n0\n420\n255\n0\nLAYER\n2\nOFF\n62\n-1\n"
+      "0\nLAYER\n2\nFROZEN\n62\n1\n70\n1\n0\nENDTAB\n0\nENDSEC\n";
+  const std::string blocks =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n10\n1\n20\n1\n30\n0\n0\nLINE\n8\n0\n62\n0\n10\n0\n20\n0\n11\n1\n21\n1\n"
+      "0\nINSERT\n2\nB\n10\n2\n20\n0\n41\n2\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n"
+      "0\nINSERT\n2\nA\n0\nENDBLK\n0\nENDSEC\n";
+  const std::string entities =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n10\n21\n5\n31\n0\n"
+      "0\nPOINT\n10\n3\n20\n3\n"
+      "0\nARC\n10\n5\n20\n5\n40\n2\n50\n30\n51\n300\n210\n0\n220\n0.6\n230\n0.8\n"
+      "0\nELLIPSE\n10\n0\n20\n0\n11\n4\n21\n1\n40\n0.5\n41\n0\n42\n3\n"
+      "0\nLWPOLYLINE\n90\n3\n70\n1\n10\n0\n20\n0\n42\n0.5\n10\n5\n20\n0\n10\n5\n20\n5\n"
+      "0\nPOLYLINE\n66\n1\n70\n64\n71\n3\n72\n1\n0\nVERTEX\n10\n0\n20\n0\n70\n192\n0\nVERTEX\n10\n1\n20\n0\n70\n192\n"
+      "0\nVERTEX\n10\n1\n20\n1\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n-2\n73\n3\n0\nSEQEND\n"
+      "0\nSPLINE\n70\n8\n71\n3\n72\n8\n73\n4\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n0\n30\n0\n10\n1\n20\n2\n30\n0\n10\n2\n20\n-1\n30\n0\n10\n3\n20\n0\n30\n0\n"
+      "0\nSOLID\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n1\n23\n1\n"
+      "0\n3DFACE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n70\n5\n"
+      "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n91\n1\n92\n1\n93\n2\n72\n1\n10\n0\n20\n0\n11\n1\n21\n0\n"
+      "72\n2\n10\n0\n20\n0\n40\n1\n50\n0\n51\n180\n73\n0\n97\n0\n"
+      "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\nText %%d\n72\n1\n11\n2\n21\n0\n"
+      "0\nMTEXT\n10\n0\n20\n0\n40\n1\n71\n5\n3\n{\\fArial;first}\\P\n1\nsecond\n41\n5\n"
+      "0\nINSERT\n8\nL\n2\nA\n10\n0\n20\n0\n66\n1\n70\n3\n71\n2\n44\n3\n45\n3\n"
+      "0\nATTRIB\n10\n0\n20\n0\n40\n1\n1\nvalue\n2\nTAG\n70\n0\n0\nSEQEND\n"
+      "0\nDIMENSION\n2\nB\n0\nLEADER\n76\n2\n10\n0\n20\n0\n10\n1\n20\n1\n0\nXLINE\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+  return {{"every_kind", tables + blocks + entities},
+          {"entities_only", entities},
+          {"blocks_only", blocks + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nENDSEC\n"}};
+}
+
 // Small drawings of every kind of entity the slides are drawn from, and of the inputs that must not be drawn.
 std::vector<std::pair<std::string, std::string>> EntityDrawings() {
   const std::string square =
@@ -637,6 +672,7 @@ std::vector<std::pair<std::string, std::string>> EntityDrawings() {
     const std::string whole = EntityDrawing(square, "0 INSERT\n8 0\n2 SQUARE\n10 0\n20 0\n0 LINE\n8 0\n10 0\n20 0\n");
     out.emplace_back("cut_in_an_entity", whole.substr(0, whole.size() - 40));
   }
+  for (const auto& drawing : WholeEntityDrawings()) out.push_back(drawing);
   return out;
 }
 

@@ -23,15 +23,14 @@
 #include "preview/color_numbers.h"
 #include "slide/dot_vectors.h"
 #include "tests/support/drawing_builder.h"
+#include "tests/support/entity_slides.h"
 #include "tests/support/library_check.h"
 #include "tests/support/process_harness.h"
-#include "tests/support/vector_slide.h"
 
 namespace dwg2sld {
 namespace {
 
 using fixtures::Bytes;
-using fixtures::DotVector;
 
 const std::filesystem::path kSource = DWG2SLD_SOURCE_DIR;
 const std::filesystem::path kEntities = kSource / ".." / "shared" / "entities";
@@ -139,17 +138,17 @@ class Cells {
   std::vector<std::uint8_t> touched_;
 };
 
-struct Segment {
+struct WorldSegment {
   double X1, Y1, X2, Y2;
 };
 
 // The second reader's segments mapped onto the frame as a drawn slide is: the box of their ends, centred, scaled to
 // fill the frame within the margin.
-Cells SecondReaderCells(const std::vector<Segment>& segments) {
+Cells SecondReaderCells(const std::vector<WorldSegment>& segments) {
   Cells cells;
   if (segments.empty()) return cells;
   double minX = segments[0].X1, maxX = minX, minY = segments[0].Y1, maxY = minY;
-  for (const Segment& s : segments) {
+  for (const WorldSegment& s : segments) {
     minX = std::min({minX, s.X1, s.X2}), maxX = std::max({maxX, s.X1, s.X2});
     minY = std::min({minY, s.Y1, s.Y2}), maxY = std::max({maxY, s.Y1, s.Y2});
   }
@@ -164,15 +163,15 @@ Cells SecondReaderCells(const std::vector<Segment>& segments) {
     scale = spanY / h;
   const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
   const double middleX = kEntityHighX / 2.0, middleY = kEntityHighY / 2.0;
-  for (const Segment& s : segments)
+  for (const WorldSegment& s : segments)
     cells.Segment(middleX + scale * (s.X1 - cx), middleY + scale * (s.Y1 - cy), middleX + scale * (s.X2 - cx),
                   middleY + scale * (s.Y2 - cy));
   return cells;
 }
 
-Cells SlideCells(const fixtures::VectorSlide& slide) {
+Cells SlideCells(const fixtures::Slide& slide) {
   Cells cells;
-  for (const DotVector& v : slide.Vectors) cells.Segment(v.FromX, v.FromY, v.ToX, v.ToY);
+  for (const fixtures::SlideVector& v : slide.Vectors) cells.Segment(v.FromX, v.FromY, v.ToX, v.ToY);
   return cells;
 }
 
@@ -189,7 +188,7 @@ bool HaveEzdxf() {
 struct SecondReading {
   bool Read = false;
   std::string Why;
-  std::vector<Segment> Segments;
+  std::vector<WorldSegment> Segments;
 };
 
 std::vector<SecondReading> ReadWithEzdxf(const std::vector<std::filesystem::path>& files) {
@@ -211,7 +210,7 @@ std::vector<SecondReading> ReadWithEzdxf(const std::vector<std::filesystem::path
         break;
       }
       std::istringstream numbers(line);
-      Segment s{};
+      WorldSegment s{};
       if (numbers >> s.X1 >> s.Y1 >> s.X2 >> s.Y2) readings[i].Segments.push_back(s);
     }
   }
@@ -272,7 +271,7 @@ void ExpectWholeSlides(const std::vector<std::filesystem::path>& files) {
     SCOPED_TRACE(file.string());
     const Drawn drawn = Draw(fixtures::ReadBytes(file), false);
     std::string why;
-    const auto slide = fixtures::ReadVectorSlide(drawn.Slide, &why);
+    const auto slide = fixtures::ParseSlideRecords(drawn.Slide, &why);
     ASSERT_TRUE(slide.has_value()) << why;
     EXPECT_EQ(slide->Vectors.size(), drawn.Result.Vectors);
     if (sldtoppm) {
@@ -293,7 +292,7 @@ void ExpectPicturesAsEzdxfDraws(const std::vector<std::filesystem::path>& files)
     }
     const Drawn drawn = Draw(fixtures::ReadBytes(files[i]), true);
     std::string why;
-    const auto slide = fixtures::ReadVectorSlide(drawn.Slide, &why);
+    const auto slide = fixtures::ParseSlideRecords(drawn.Slide, &why);
     ASSERT_TRUE(slide.has_value()) << why;
     const Cells ours = SlideCells(*slide);
     const Cells theirs = SecondReaderCells(readings[i].Segments);
