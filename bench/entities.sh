@@ -4,15 +4,17 @@
 # ratios (goals: at most 0.5 x dxflib's time, at least 100 x faster than ezdxf) and the peak memory of each
 # (maximum resident set; goal: at most the file's size + 64 MiB for the conversion).
 #
-# usage: [PROGRAM=build/bench/dwg2sld] [OPTIONS=--entities] [DRAWINGS="a.dxf b.dxf"] [RUNS=30] [EZDXF_RUNS=3]
+# usage: [PROGRAM=build/bench/dwg2sld] [OPTIONS=--entities] [DRAWINGS="a.dxf b.dxf"] [RUNS=30] [EZDXF_RUNS=3] [EZDXF=]
 #          bench/entities.sh [BUILD_DIR]
 #   (default build/bench, made with: cmake --preset bench && cmake --build --preset bench)
-# The conversion runs as "PROGRAM OPTIONS DRAWING SLIDE" in a scratch folder; the stage's own program is
-# PROGRAM=build/bench/tools/dxf_to_slide OPTIONS= . The drawings are ../shared/entities/usa.dxf (a map),
+# The conversion runs as "PROGRAM OPTIONS DRAWING SLIDE" in a scratch folder; the stage's own program, linked
+# statically, is PROGRAM=build/bench/bench/dxf_to_slide_static OPTIONS= . The drawings are ../shared/entities/usa.dxf (a map),
 # ../shared/corpus/Graz_10km_3m.dxf (the largest map at hand), the largest librecad-data drawing when that package
-# is installed, and a 50 MB town written by bench/make_large_dxf (kept as BUILD_DIR/large.dxf).
+# is installed, and a 50 MB town written by bench/make_large_dxf (kept as BUILD_DIR/large.dxf), after a drawing of
+# one LINE whose times are the fixed costs of a run (starting, opening, writing and putting the slide in place).
 # Needs hyperfine, GNU time and jq (Debian packages hyperfine, time, jq), and /usr/bin/ezdxf (python3-ezdxf with
-# python3-matplotlib) for the ezdxf columns, which show - without it.
+# python3-matplotlib) for the ezdxf columns, which show - without it or with EZDXF= (its run on the 50 MB drawing
+# takes six minutes).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
@@ -21,8 +23,8 @@ options=${OPTIONS---entities}  # word-split on purpose: several options may be g
 runs=${RUNS:-30}
 ezdxf_runs=${EZDXF_RUNS:-3}
 dxflib=$(realpath "$build/bench/dxflib_count")
-ezdxf=/usr/bin/ezdxf
-[ -x "$ezdxf" ] || ezdxf=
+ezdxf=${EZDXF-/usr/bin/ezdxf}  # EZDXF= leaves ezdxf out
+[ -n "$ezdxf" ] && [ ! -x "$ezdxf" ] && ezdxf=
 for tool in hyperfine /usr/bin/time jq; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
@@ -38,7 +40,10 @@ done
 if command -v dpkg >/dev/null && dpkg -L librecad-data >/dev/null 2>&1; then
   drawings="$drawings $(dpkg -L librecad-data | grep -i '\.dxf$' | xargs -d '\n' ls -S 2>/dev/null | head -n 1)"
 fi
-drawings=${DRAWINGS:-$drawings $large}
+# The fixed cost of a run: a drawing of one LINE, first, so that the small files' times can be read against it.
+printf '  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n' \
+  >"$work/one_line.dxf"
+drawings="$work/one_line.dxf ${DRAWINGS:-$drawings $large}"
 
 # median JSON: a hyperfine export's median of its first command, in seconds.
 median() { jq '.results[0].median' "$1"; }
