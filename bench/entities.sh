@@ -70,16 +70,14 @@ for drawing in $drawings; do
   dxflib_rss=$(peak "$dxflib" in.dxf)
   ezdxf_ms=- times=- ezdxf_rss=-
   if [ -n "$ezdxf" ]; then
-    # ezdxf takes 0.4 s and more a drawing (six minutes and 5.5 GB for the 50 MB one), so GNU time's 10 ms are fine
-    # grain: the median of its runs, one run for a file over 10 MB.
-    n=$ezdxf_runs
-    [ "$bytes" -gt 10000000 ] && n=1
-    : >ezdxf.times
-    for _ in $(seq "$n"); do
-      /usr/bin/time -f '%e %M' -a -o ezdxf.times "$ezdxf" draw -o out.png in.dxf >/dev/null 2>&1 || true
-    done
-    drawn=$(sort -g ezdxf.times | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-    ezdxf_rss=$(sort -g -k2 ezdxf.times | tail -n 1 | awk '{ print $2 }')
+    # ezdxf takes 0.4 s and more a drawing (six minutes and 5.4 GiB for the 50 MB one): one run for a file over
+    # 10 MB, without a warm-up. GNU time inside each run takes its peak memory on the way.
+    n=$ezdxf_runs warmup=1
+    [ "$bytes" -gt 10000000 ] && n=1 warmup=0
+    hyperfine -N --style none --warmup "$warmup" --runs "$n" --export-json ezdxf.json \
+      "/usr/bin/time -f %M -o ezdxf.rss $ezdxf draw -o out.png in.dxf" >/dev/null 2>&1
+    drawn=$(median ezdxf.json)
+    ezdxf_rss=$(cat ezdxf.rss)
     ezdxf_ms=$(echo "$drawn" | awk '{ printf "%.0f", $1 * 1e3 }')
     times=$(echo "$drawn $ours" | awk '{ printf "%.0f", $1 / $2 }')
   fi
