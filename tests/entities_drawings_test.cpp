@@ -41,9 +41,9 @@ constexpr const char* kPython = "/usr/bin/python3";
 // The cells the pictures are compared on, in dots a side, and how far apart two cells may be and still be near.
 constexpr int kCellDots = 8;
 constexpr int kNearCells = 1;
-// The share of one picture's cells that must be near a cell of the other. Measured: every real drawing that is
-// drawn whole reaches 0.9995 both ways (the rest is where curves are flattened differently across a cell's edge);
-// a hatch left out of a symbol brings it to 0.73.
+// The share of one picture's cells that must be near a cell of the other. Measured: every real drawing at hand that
+// ezdxf reads (10 beside the checkout, 1,324 librecad-data symbols) reaches 0.9993 both ways (the rest is where
+// curves are flattened differently across a cell's edge); a symbol whose hatches were left out came to 0.73.
 constexpr double kMinNearShare = 0.99;
 
 class MemorySink final : public SlideSink {
@@ -256,7 +256,7 @@ std::vector<std::filesystem::path> LibrecadDrawings() {
   return files;
 }
 
-// Every kth of the files, so that each folder of a large library is sampled.
+// Every kth of the files, so that each folder of a large library is sampled (all 1,335 take 15 s).
 std::vector<std::filesystem::path> Sample(const std::vector<std::filesystem::path>& files, std::size_t every) {
   std::vector<std::filesystem::path> out;
   for (std::size_t i = 0; i < files.size(); i += every) out.push_back(files[i]);
@@ -335,7 +335,7 @@ TEST(EntityDrawings, LibrecadSymbolsLookAsEzdxfDrawsThem) {
   const auto files = LibrecadDrawings();
   if (files.empty()) GTEST_SKIP() << kNoLibrecad;
   if (!HaveEzdxf()) GTEST_SKIP() << kNoEzdxf;
-  ExpectPicturesAsEzdxfDraws(Sample(files, 20));
+  ExpectPicturesAsEzdxfDraws(Sample(files, 5));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ ezdxf cannot read gets one line "error: why". Usage: ezdxf_segments.py OUT_FOLDE
 """
 
 import logging
+import math
 import os
 import sys
 
@@ -84,13 +85,15 @@ class SegmentRecorder(Backend):
 
 
 def as_in_plan(document):
-    """Polylines drawn along their centre lines, as a slide draws them (ezdxf would draw a wide one as a band), and a
-    block reference of Z scale 0 taken with Z scale 1, which a plan view does not see (ezdxf leaves out the ellipses
-    of such a flat reference, since it cannot map them through it)."""
+    """Polylines drawn along their centre lines, as a slide draws them (ezdxf would draw a wide one as a band), and an
+    ellipse whose parameters span a whole turn written as 0 to 2 pi (through a block reference ezdxf takes an end of
+    6.28318530718, just past 2 pi, as 4e-13, and draws nothing of the ellipse)."""
     for entity in list(document.entitydb.values()):
         kind = entity.dxftype()
-        if kind == "INSERT" and entity.dxf.get("zscale", 1) == 0:
-            entity.dxf.zscale = 1
+        if kind == "ELLIPSE":
+            span = entity.dxf.end_param - entity.dxf.start_param
+            if abs(span - math.tau) < 1e-9:
+                entity.dxf.start_param, entity.dxf.end_param = 0.0, math.tau
         elif kind == "LWPOLYLINE":
             entity.dxf.const_width = 0
             points = [(x, y, 0, 0, b) for x, y, _, _, b in entity.get_points("xyseb")]
