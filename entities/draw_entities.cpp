@@ -1043,13 +1043,18 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
     const double value = take(code, 0);
     return value >= 0 && value <= n ? static_cast<std::uint32_t>(value) : 0u;
   };
+  // A flag or kind taken as an integer; one beyond an int's range is the fallback.
+  const auto integer = [&](int code, int fallback) {
+    const double value = take(code, fallback);
+    return value >= -2147483647.0 && value <= 2147483647.0 ? static_cast<int>(value) : fallback;
+  };
   const auto plane = [&](double x, double y) { return map.Point({x, y, elevation}); };
   while (i < n && g.Code(i) != kCodeHatchPaths) ++i;
   const std::uint32_t paths = count(kCodeHatchPaths);
   BeginShape();
   for (std::uint32_t path = 0; path < paths && i < n; ++path) {
     while (i < n && g.Code(i) != kCodePathFlags) ++i;
-    const int flags = static_cast<int>(take(kCodePathFlags, 0));
+    const int flags = integer(kCodePathFlags, 0);
     if ((flags & kPathPolyline) != 0) {
       const bool bulges = take(kCodeEdgeKind, 0) != 0;
       const bool closed = take(kCodeEdgeFlag, 0) != 0;
@@ -1066,7 +1071,7 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
     }
     const std::uint32_t edges = count(kCodeEdgeCount);
     for (std::uint32_t k = 0; k < edges && i < n && g.Code(i) == kCodeEdgeKind; ++k) {
-      const int kind = static_cast<int>(take(kCodeEdgeKind, 0));
+      const int kind = integer(kCodeEdgeKind, 0);
       if (kind == kEdgeLine) {
         const double x1 = take(kCodeX, 0), y1 = take(kCodeY, 0);
         const double x2 = take(kCodeX + 1, 0), y2 = take(kCodeY + 1, 0);
@@ -1100,7 +1105,7 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
         ConicTo(plane(cx, cy), u, v, t0, t0 + span * kRadiansPerDegree, false);
       } else if (kind == kEdgeSpline) {
         SplineData spline;
-        spline.Degree = static_cast<int>(take(kCodeSplineDegree, 3));
+        spline.Degree = integer(kCodeSplineDegree, 3);
         const bool rational = take(kCodeEdgeFlag, 0) != 0;
         take(kCodeAttribVAlign, 0);  // periodic: the knots say it
         const std::uint32_t knots = count(kCodeKnotCount);

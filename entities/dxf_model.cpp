@@ -208,7 +208,7 @@ class ModelReader {
         }
         return;
       case kCodeTrueColor:
-        if (!ParseGroupNumber(value, &number) || !(number >= 0)) {
+        if (!ParseGroupNumber(value, &number) || !(number >= 0) || !std::isfinite(number)) {
           entity_.Flags |= kEntityFaulty;
         } else {
           entity_.Flags |= kEntityTrueColor;

@@ -220,6 +220,7 @@ TEST(EntityNotDrawn, Table) {
       {"VIEWPORT is skipped, not counted", "VIEWPORT 10=0 20=0", 0},
       {"a block that does not exist", "INSERT 2=NOTHING 10=0 20=0", 1},
       {"spaces around numbers are fine", "LINE 10=_1.5_ 20=+0 11=.5 21=-0.0e0", 0},
+      {"an infinite true colour", "LINE 10=0 20=0 11=1 21=1 420=inf", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
