@@ -1,6 +1,7 @@
 // Writes the fuzz seed corpora: whole drawings into <folder>/drawing, bitmap previews into <folder>/preview, the
 // later releases' pictures (a mode byte, then a PNG or a bitmap) into <folder>/picture, libraries and slide files
-// for the library runs (a mode byte, then the bytes) into <folder>/library, and DXF drawings into <folder>/entities.
+// for the library runs (a mode byte, then the bytes) into <folder>/library, and small DXF drawings of every entity
+// kind into <folder>/entities.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -504,8 +505,42 @@ std::vector<std::pair<std::string, Bytes>> LibraryInputs() {
   return out;
 }
 
-// DXF drawings for the entity drawing: every kind drawn, tables, blocks in blocks, a cycle, an array.
-std::vector<std::pair<std::string, std::string>> EntityDrawings() {
+namespace {
+
+// DXF text from lines of "code value" (the value is what follows the first space), each group on two lines.
+std::string Groups(const std::string& lines, const std::string& lineEnd = "\n") {
+  std::string out;
+  std::size_t at = 0;
+  while (at < lines.size()) {
+    std::size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = line.find(' ');
+    out += line.substr(0, space) + lineEnd + (space == std::string::npos ? "" : line.substr(space + 1)) + lineEnd;
+  }
+  return out;
+}
+
+// A drawing of the layers' table, the blocks and the entities given as groups.
+std::string EntityDrawing(const std::string& blocks, const std::string& entities, const std::string& lineEnd = "\n") {
+  const std::string layers =
+      "0 LAYER\n2 0\n70 0\n62 7\n"
+      "0 LAYER\n2 RED\n70 0\n62 1\n"
+      "0 LAYER\n2 OFF\n70 0\n62 -3\n"
+      "0 LAYER\n2 FROZEN\n70 1\n62 5\n"
+      "0 LAYER\n2 TRUE\n70 0\n62 3\n420 16744448\n";
+  return Groups(
+      "0 SECTION\n2 HEADER\n9 $ACADVER\n1 AC1015\n0 ENDSEC\n"
+      "0 SECTION\n2 TABLES\n0 TABLE\n2 LAYER\n70 5\n" +
+          layers + "0 ENDTAB\n0 ENDSEC\n0 SECTION\n2 BLOCKS\n" + blocks + "0 ENDSEC\n0 SECTION\n2 ENTITIES\n" +
+          entities + "0 ENDSEC\n0 EOF",
+      lineEnd);
+}
+
+// DXF text written out whole: every kind drawn in one drawing, tables, blocks in blocks, a cycle, an array; the
+// entities alone, without their sections' company; the blocks alone.
+std::vector<std::pair<std::string, std::string>> WholeEntityDrawings() {
   const std::string tables =
       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n62\n3\n70\n0\n420\n255\n0\nLAYER\n2\nOFF\n62\n-1\n"
       "0\nLAYER\n2\nFROZEN\n62\n1\n70\n1\n0\nENDTAB\n0\nENDSEC\n";
@@ -533,10 +568,118 @@ std::vector<std::pair<std::string, std::string>> EntityDrawings() {
       "0\nINSERT\n8\nL\n2\nA\n10\n0\n20\n0\n66\n1\n70\n3\n71\n2\n44\n3\n45\n3\n"
       "0\nATTRIB\n10\n0\n20\n0\n40\n1\n1\nvalue\n2\nTAG\n70\n0\n0\nSEQEND\n"
       "0\nDIMENSION\n2\nB\n0\nLEADER\n76\n2\n10\n0\n20\n0\n10\n1\n20\n1\n0\nXLINE\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
-  return {{"every_kind.dxf", tables + blocks + entities},
-          {"entities_only.dxf", entities},
-          {"blocks_only.dxf", blocks + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nENDSEC\n"}};
+  return {{"every_kind", tables + blocks + entities},
+          {"entities_only", entities},
+          {"blocks_only", blocks + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nENDSEC\n"}};
 }
+
+// Small drawings of every kind of entity the slides are drawn from, and of the inputs that must not be drawn.
+std::vector<std::pair<std::string, std::string>> EntityDrawings() {
+  const std::string square =
+      "0 BLOCK\n8 0\n2 SQUARE\n70 0\n10 0\n20 0\n30 0\n"
+      "0 LWPOLYLINE\n8 0\n62 0\n90 4\n70 1\n10 0\n20 0\n10 1\n20 0\n42 0.5\n10 1\n20 1\n10 0\n20 1\n0 ENDBLK\n";
+  const std::string nested = square +
+                             "0 BLOCK\n8 0\n2 NEST\n70 2\n10 0\n20 0\n30 0\n"
+                             "0 INSERT\n8 0\n2 SQUARE\n10 2\n20 0\n30 0\n41 2\n42 1\n50 30\n"
+                             "0 ATTDEF\n8 0\n10 0\n20 0\n30 0\n40 0.5\n1 V\n2 TAG\n3 Prompt\n70 0\n0 ENDBLK\n";
+  const std::string self =
+      "0 BLOCK\n8 0\n2 SELF\n70 0\n10 0\n20 0\n30 0\n0 LINE\n8 0\n10 0\n20 0\n30 0\n11 1\n21 1\n31 0\n"
+      "0 INSERT\n8 0\n2 SELF\n10 1\n20 1\n30 0\n41 0.5\n42 0.5\n43 1\n0 ENDBLK\n";
+  const std::string dimension =
+      "0 BLOCK\n8 0\n2 *D1\n70 1\n10 0\n20 0\n30 0\n0 LINE\n8 0\n62 0\n10 0\n20 0\n30 0\n11 10\n21 0\n31 0\n"
+      "0 SOLID\n8 0\n10 10\n20 0\n11 9\n21 0.3\n12 9\n22 -0.3\n13 9\n23 -0.3\n0 ENDBLK\n";
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto add = [&out](const std::string& name, const std::string& blocks, const std::string& entities) {
+    out.emplace_back(name, EntityDrawing(blocks, entities));
+  };
+  add("line", "", "0 LINE\n8 0\n10 0\n20 0\n30 0\n11 10\n21 5\n31 0\n");
+  add("point", "", "0 POINT\n8 0\n10 3\n20 4\n30 0\n0 LINE\n8 0\n10 0\n20 0\n11 10\n21 10\n");
+  add("circle_arc", "",
+      "0 CIRCLE\n8 RED\n10 0\n20 0\n30 0\n40 5\n0 ARC\n8 0\n62 3\n10 20\n20 0\n30 0\n40 5\n50 30\n51 300\n"
+      "0 ARC\n8 0\n10 0\n20 0\n30 0\n40 2\n50 0\n51 90\n210 0\n220 0\n230 -1\n");
+  add("ellipse", "",
+      "0 ELLIPSE\n8 0\n10 0\n20 0\n30 0\n11 10\n21 0\n31 0\n40 0.5\n41 0\n42 6.283185307179586\n"
+      "0 ELLIPSE\n8 0\n10 0\n20 10\n30 0\n11 3\n21 4\n31 0\n40 0.25\n41 1\n42 4\n");
+  add("lwpolyline_bulges", "",
+      "0 LWPOLYLINE\n8 0\n90 5\n70 1\n43 0.5\n10 0\n20 0\n42 1\n10 10\n20 0\n10 10\n20 10\n42 -0.4\n10 0\n20 10\n"
+      "10 -5\n20 5\n42 100\n");
+  add("polyline_2d_3d", "",
+      "0 POLYLINE\n8 0\n66 1\n10 0\n20 0\n30 0\n70 1\n0 VERTEX\n8 0\n10 0\n20 0\n30 0\n42 0.5\n"
+      "0 VERTEX\n8 0\n10 5\n20 0\n30 0\n0 VERTEX\n8 0\n10 5\n20 5\n30 0\n0 SEQEND\n8 0\n"
+      "0 POLYLINE\n8 0\n66 1\n10 0\n20 0\n30 0\n70 8\n0 VERTEX\n8 0\n10 0\n20 0\n30 0\n70 32\n"
+      "0 VERTEX\n8 0\n10 1\n20 7\n30 3\n70 32\n0 SEQEND\n8 0\n");
+  add("polyface_mesh", "",
+      "0 POLYLINE\n8 0\n66 1\n10 0\n20 0\n30 0\n70 64\n71 4\n72 1\n"
+      "0 VERTEX\n8 0\n10 0\n20 0\n30 0\n70 192\n0 VERTEX\n8 0\n10 4\n20 0\n30 0\n70 192\n"
+      "0 VERTEX\n8 0\n10 4\n20 4\n30 0\n70 192\n0 VERTEX\n8 0\n10 0\n20 4\n30 1\n70 192\n"
+      "0 VERTEX\n8 0\n10 0\n20 0\n30 0\n70 128\n71 1\n72 2\n73 -3\n74 4\n0 SEQEND\n8 0\n");
+  add("polygon_mesh", "",
+      "0 POLYLINE\n8 0\n66 1\n10 0\n20 0\n30 0\n70 48\n71 2\n72 2\n"
+      "0 VERTEX\n8 0\n10 0\n20 0\n30 0\n70 64\n0 VERTEX\n8 0\n10 0\n20 3\n30 0\n70 64\n"
+      "0 VERTEX\n8 0\n10 3\n20 0\n30 0\n70 64\n0 VERTEX\n8 0\n10 3\n20 3\n30 2\n70 64\n0 SEQEND\n8 0\n");
+  add("spline_control", "",
+      "0 SPLINE\n8 0\n70 8\n71 3\n72 8\n73 4\n74 0\n40 0\n40 0\n40 0\n40 0\n40 1\n40 1\n40 1\n40 1\n"
+      "10 0\n20 0\n30 0\n10 3\n20 6\n30 0\n10 6\n20 -6\n30 0\n10 9\n20 0\n30 0\n"
+      "0 SPLINE\n8 0\n70 12\n71 2\n72 6\n73 3\n40 0\n40 0\n40 0\n40 1\n40 1\n40 1\n41 1\n41 0.7071\n41 1\n"
+      "10 0\n20 0\n30 0\n10 1\n20 1\n30 0\n10 2\n20 0\n30 0\n");
+  add("spline_fit", "",
+      "0 SPLINE\n8 0\n70 8\n71 3\n72 0\n73 0\n74 4\n11 0\n21 0\n31 0\n11 2\n21 3\n31 0\n11 5\n21 -1\n31 0\n"
+      "11 8\n21 2\n31 0\n");
+  add("faces", "",
+      "0 SOLID\n8 0\n10 0\n20 0\n30 0\n11 4\n21 0\n31 0\n12 0\n22 4\n32 0\n13 4\n23 4\n33 0\n"
+      "0 TRACE\n8 0\n10 5\n20 0\n11 9\n21 0\n12 5\n22 1\n13 9\n23 1\n"
+      "0 3DFACE\n8 0\n10 0\n20 5\n30 0\n11 4\n21 5\n31 1\n12 4\n22 9\n32 2\n13 0\n23 9\n33 0\n70 5\n");
+  add("hatch_paths", "",
+      "0 HATCH\n8 0\n10 0\n20 0\n30 0\n210 0\n220 0\n230 1\n2 SOLID\n70 1\n71 0\n91 3\n"
+      "92 7\n72 1\n73 1\n93 3\n10 0\n20 0\n42 0.3\n10 10\n20 0\n42 0\n10 10\n20 10\n42 0\n97 0\n"
+      "92 1\n93 4\n72 1\n10 2\n20 2\n11 8\n21 2\n72 2\n10 8\n20 5\n40 3\n50 270\n51 90\n73 1\n"
+      "72 3\n10 5\n20 8\n11 3\n21 0\n40 0.3\n50 0\n51 180\n73 1\n"
+      "72 4\n94 3\n73 0\n74 0\n95 8\n96 4\n40 0\n40 0\n40 0\n40 0\n40 1\n40 1\n40 1\n40 1\n"
+      "10 2\n20 8\n10 1\n20 6\n10 1\n20 4\n10 2\n20 2\n97 0\n"
+      "92 16\n93 1\n72 1\n10 4\n20 4\n11 6\n21 6\n97 0\n75 1\n76 1\n98 0\n");
+  add("text_kinds", "",
+      "0 TEXT\n8 0\n10 0\n20 0\n30 0\n40 2.5\n1 Hello, slide! %%d%%c%%p\n50 15\n41 0.8\n51 10\n71 2\n72 1\n"
+      "11 10\n21 0\n31 0\n73 2\n"
+      "0 TEXT\n8 0\n10 0\n20 -5\n30 0\n40 1\n1 \xC3\xA9t\xC3\xA9 ~\n72 5\n11 12\n21 -5\n"
+      "0 MTEXT\n8 0\n10 0\n20 10\n30 0\n40 1.5\n41 20\n71 5\n3 A long first part that wraps at the width \n"
+      "1 {\\fArial|b1;bold}\\Pline\\~two \\H2x;big\\C1;red \\L\\Ounder\\l\\o \\S1/2; end\n11 1\n21 1\n31 0\n"
+      "0 ATTDEF\n8 0\n10 0\n20 20\n30 0\n40 1\n1 value\n2 TAG\n3 Prompt\n70 0\n"
+      "0 TEXT\n8 0\n10 0\n20 30\n30 0\n40 1\n1 tilted\n210 0\n220 1\n230 0\n");
+  add("insert_array_attribs", square + nested,
+      "0 INSERT\n8 RED\n66 1\n2 NEST\n10 0\n20 0\n30 0\n41 1\n42 -1\n43 1\n50 45\n70 3\n71 2\n44 5\n45 5\n"
+      "0 ATTRIB\n8 0\n10 0\n20 0\n30 0\n40 1\n1 shown\n2 TAG\n70 0\n"
+      "0 ATTRIB\n8 0\n10 0\n20 2\n30 0\n40 1\n1 hidden\n2 HIDE\n70 1\n0 SEQEND\n8 0\n"
+      "0 INSERT\n8 0\n2 SQUARE\n10 -5\n20 -5\n30 0\n210 0\n220 0\n230 -1\n");
+  add("insert_itself", self, "0 INSERT\n8 0\n2 SELF\n10 0\n20 0\n30 0\n");
+  add("dimension_leader", dimension,
+      "0 DIMENSION\n8 RED\n62 4\n2 *D1\n10 10\n20 0\n30 0\n70 32\n"
+      "0 LEADER\n8 0\n76 3\n10 0\n20 0\n30 0\n10 5\n20 5\n30 0\n10 10\n20 5\n30 0\n");
+  add("colors_layers", square,
+      "0 LINE\n8 RED\n10 0\n20 0\n11 1\n21 0\n0 LINE\n8 OFF\n10 0\n20 1\n11 1\n21 1\n"
+      "0 LINE\n8 FROZEN\n10 0\n20 2\n11 1\n21 2\n0 LINE\n8 TRUE\n10 0\n20 3\n11 1\n21 3\n"
+      "0 LINE\n8 NOLAYER\n62 0\n10 0\n20 4\n11 1\n21 4\n0 LINE\n8 0\n62 5\n420 255\n10 0\n20 5\n11 1\n21 5\n"
+      "0 INSERT\n8 FROZEN\n2 SQUARE\n10 3\n20 0\n0 INSERT\n8 RED\n62 2\n2 SQUARE\n10 5\n20 0\n");
+  add("skipped_and_not_drawn", "",
+      "0 XLINE\n8 0\n10 0\n20 0\n11 1\n21 0\n0 RAY\n8 0\n10 0\n20 0\n11 0\n21 1\n0 VIEWPORT\n8 0\n10 0\n20 0\n"
+      "0 IMAGE\n8 0\n10 0\n20 0\n0 LINE\n8 0\n67 1\n10 0\n20 0\n11 100\n21 100\n"
+      "0 LINE\n8 0\n60 1\n10 0\n20 0\n11 -100\n21 -100\n0 LINE\n8 0\n10 0\n20 0\n11 1\n21 2\n");
+  add("bad_values", "",
+      "0 LINE\n8 0\n10 nan\n20 0\n11 1\n21 1\n0 LINE\n8 0\n10 1e300\n20 0\n11 1\n21 1\n"
+      "0 LINE\n8 0\n10 1x\n20 0\n11 1\n21 1\n0 CIRCLE\n8 0\n10 0\n20 0\n40 -1\n0 CIRCLE\n8 0\n10 0\n20 0\n40 inf\n"
+      "0 LINE\n8 0\n10 2\n20 2\n11 3\n21 3\n");
+  add("large_array", square, "0 INSERT\n8 0\n2 SQUARE\n10 0\n20 0\n70 300\n71 200\n44 2\n45 2\n");
+  add("nothing_drawable", "", "0 XLINE\n8 0\n10 0\n20 0\n11 1\n21 0\n");
+  add("one_point", "", "0 POINT\n8 0\n10 3\n20 4\n30 0\n");
+  out.emplace_back("crlf_line_ends", EntityDrawing(square, "0 INSERT\n8 0\n2 SQUARE\n10 0\n20 0\n", "\r\n"));
+  {
+    const std::string whole = EntityDrawing(square, "0 INSERT\n8 0\n2 SQUARE\n10 0\n20 0\n0 LINE\n8 0\n10 0\n20 0\n");
+    out.emplace_back("cut_in_an_entity", whole.substr(0, whole.size() - 40));
+  }
+  for (const auto& drawing : WholeEntityDrawings()) out.push_back(drawing);
+  return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "seeds";
@@ -553,6 +696,6 @@ int main(int argc, char** argv) {
   for (const auto& [name, picture] : Pictures()) ok = Save(folder / "picture" / name, picture) && ok;
   for (const auto& [name, input] : LibraryInputs()) ok = Save(folder / "library" / name, input) && ok;
   for (const auto& [name, text] : EntityDrawings())
-    ok = Save(folder / "entities" / name, Bytes(text.begin(), text.end())) && ok;
+    ok = Save(folder / "entities" / (name + ".dxf"), TextBytes(text)) && ok;
   return ok ? 0 : 1;
 }

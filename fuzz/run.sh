@@ -4,6 +4,7 @@
 # memory blow-up.
 # Usage: fuzz/run.sh [seconds per target, default 1800] [processes per target, default 2] [targets, default all:
 #        drawing preview picture library entities]
+# The entity drawing also starts from the real DXF drawings of ../shared/entities beside the checkout, when present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-1800}
@@ -20,9 +21,12 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   inputs=("$corpus" "$build/fuzz/seeds/$target" "fuzz/regressions/$target")
-  # The real drawings beside the checkout seed the entity drawing too, where they are.
-  if [[ $target == entities && -d ../shared/entities ]]; then inputs+=(../shared/entities); fi
-  options=(-dict=fuzz/dwg.dict -max_total_time="$seconds" -timeout=30 -artifact_prefix="$artifacts"
+  dictionary=fuzz/dwg.dict
+  if [[ $target == entities ]]; then
+    dictionary=fuzz/dxf.dict
+    [[ -d ../shared/entities ]] && inputs+=(../shared/entities)
+  fi
+  options=(-dict="$dictionary" -max_total_time="$seconds" -timeout=30 -artifact_prefix="$artifacts"
            -print_final_stats=1)
   if ((processes > 1)); then
     options+=(-fork="$processes" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
