@@ -26,8 +26,10 @@ for target in "${targets[@]}"; do
     dictionary=fuzz/dxf.dict
     [[ -d ../shared/entities ]] && inputs+=(../shared/entities)
   fi
-  options=(-dict="$dictionary" -max_total_time="$seconds" -timeout=30 -artifact_prefix="$artifacts"
-           -print_final_stats=1)
+  # An input is slow only when it reaches the time out: the entity drawing's bound of 4,194,304 vectors takes a few
+  # seconds under the sanitizers, and is no fault.
+  options=(-dict="$dictionary" -max_total_time="$seconds" -timeout=30 -report_slow_units=30
+           -artifact_prefix="$artifacts" -print_final_stats=1)
   if ((processes > 1)); then
     options+=(-fork="$processes" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
   fi
