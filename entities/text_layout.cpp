@@ -293,7 +293,8 @@ struct Range {
 };
 
 // The lines of decoded MTEXT glyphs, [begin, end) each: parted at the breaks, then wrapped where a line grows wider
-// than wrap font units (when wrap > 0) at its last space; a word longer than the width stands alone.
+// than wrap font units (when wrap > 0) at its last space, the spaces before it left out; a word longer than the
+// width stands alone.
 std::vector<Range> Lines(const std::vector<Glyph>& glyphs, double wrap) {
   std::vector<Range> lines;
   std::size_t begin = 0;
@@ -315,7 +316,10 @@ std::vector<Range> Lines(const std::vector<Glyph>& glyphs, double wrap) {
       }
       lineWidth += advance;
       if (lineWidth > wrap * (1 + 1e-12) && haveSpace) {
-        lines.push_back({start, space});
+        // The spaces the line ends with go with the break: they would shift a line that is not left aligned.
+        std::size_t end = space;
+        while (end > start && glyphs[end - 1].Index == kSpace && (glyphs[end - 1].Flags & kNoBreak) == 0) --end;
+        lines.push_back({start, end});
         lineWidth -= beforeSpace + Advance(glyphs[space]);
         start = space + 1;
         haveSpace = false;

@@ -381,7 +381,7 @@ TEST(MTextLayout, WrapsAtSpacesWithinTheReferenceWidth) {
       {"HHHHHH", h, {"HHHHHH"}},
       {"HH\\~HH HH", 4 * h + space, {"HH HH", "HH"}},
       {"HH HH\\PHH HH", 4 * h + space, {"HH HH", "HH HH"}},
-      {"HH  HH", 2 * h + space, {"HH ", "HH"}},
+      {"HH  HH", 2 * h + space, {"HH", "HH"}},  // the spaces before the break go with it
   };
   for (const auto& c : cases) EXPECT_EQ(Lines(c.Raw, c.Width), c.Wrapped) << c.Raw << " at " << c.Width;
   // The width scales with the height.
