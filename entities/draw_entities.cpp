@@ -83,10 +83,10 @@ constexpr int kEdgeSpline = 4;
 // Colour numbers.
 constexpr int kDefaultColor = 7;
 
-// Bounds of the work of one walk: entities visited (arrays and nested blocks count each copy) and points of the
-// chords drawn. A walk that reaches one stops, and the rest is not drawn.
-constexpr std::uint64_t kMaxVisits = 2 * kMaxEntityVectors;
-constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 26;
+// Bounds of the work of one walk, per vector of the bound: entities visited (arrays and nested blocks count each
+// copy) and points of the chords drawn. A walk that reaches one stops, and the rest is not drawn.
+constexpr std::uint64_t kVisitsPerVector = 2;
+constexpr std::uint64_t kPointsPerVector = 16;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
 struct PlanMap {
@@ -273,8 +273,17 @@ View ViewOf(const Box2& box) { return {(box.MinX + box.MaxX) / 2, (box.MinY + bo
 class Walker {
  public:
   Walker(const DxfModel& model, ColorMapper mapper, Pass pass, double tolerance, View view, DotVectorOut* out,
-         std::vector<TextBox>* texts)
-      : model_(model), mapper_(mapper), pass_(pass), tolerance_(tolerance), view_(view), out_(out), texts_(texts) {}
+         std::vector<TextBox>* texts, std::uint64_t maxVectors)
+      : model_(model),
+        mapper_(mapper),
+        pass_(pass),
+        tolerance_(tolerance),
+        view_(view),
+        out_(out),
+        texts_(texts),
+        maxVectors_(maxVectors),
+        maxVisits_(kVisitsPerVector * maxVectors),
+        maxPoints_(kPointsPerVector * maxVectors) {}
 
   Error Walk(EntityDrawingResult* result) {
     const Context top;
@@ -309,7 +318,7 @@ class Walker {
       while (endChild < entities.size() && entities[endChild].Kind == child) ++endChild;
       *next = endChild < entities.size() && entities[endChild].Kind == EntityKind::SeqEnd ? endChild + 1 : endChild;
     }
-    if (++visits_ > kMaxVisits) {
+    if (++visits_ > maxVisits_) {
       Stop();
       return kOk;
     }
@@ -453,7 +462,7 @@ class Walker {
     }
     if (pass_ != Pass::Extents) {
       pointsSeen_ += points_.size();
-      if (pointsSeen_ > kMaxPoints) {
+      if (pointsSeen_ > maxPoints_) {
         Stop();
         return kOk;
       }
@@ -490,7 +499,7 @@ class Walker {
 
   Error Vector(int x1, int y1, int x2, int y2, std::uint8_t color) {
     if (stop_) return kOk;
-    if (vectors_ == kMaxEntityVectors) {
+    if (vectors_ == maxVectors_) {
       Stop();
       return kOk;
     }
@@ -900,7 +909,7 @@ class Walker {
       return true;
     }
     pointsSeen_ += text.Points;
-    if (pointsSeen_ > kMaxPoints) {
+    if (pointsSeen_ > maxPoints_) {
       Stop();
       return true;
     }
@@ -1025,6 +1034,9 @@ class Walker {
   std::vector<PolyVertex> vertices_;
   std::vector<Vec2> corners_;
   std::vector<TextBox>* texts_;
+  const std::uint64_t maxVectors_;  // the bound of the vectors written
+  const std::uint64_t maxVisits_;
+  const std::uint64_t maxPoints_;
   std::size_t textIndex_ = 0;  // the texts laid out so far
 };
 
@@ -1147,11 +1159,12 @@ Error Walker::DrawHatch(const Groups& g, const Context& context, int color) {
 
 }  // namespace
 
-Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result) {
+Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result,
+                std::uint64_t maxVectors) {
   *result = EntityDrawingResult{};
   EntityDrawingResult counts;
   std::vector<TextBox> texts;
-  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out, &texts);
+  Walker extents(model, mapper, Pass::Extents, 0, View{}, &out, &texts, maxVectors);
   DWG2SLD_TRY(extents.Walk(&counts));
   // Nothing drawable: the blank slide, with what could not be drawn counted all the same.
   if (extents.Box().Empty()) {
@@ -1166,7 +1179,7 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
   Box2 box;
   for (int round = 0; round < 4; ++round) {
     tolerance = kChordToleranceDots / scale;
-    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out, &texts);
+    Walker points(model, mapper, Pass::Points, tolerance, View{}, &out, &texts, maxVectors);
     DWG2SLD_TRY(points.Walk(&counts));
     box = points.Box();
     if (box.Empty()) {
@@ -1178,16 +1191,16 @@ Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, En
     scale = drawnScale;
   }
   DWG2SLD_TRY(out.Begin(DotFrame{kEntityHighX, kEntityHighY, kEntityAspectRatio}));
-  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out, &texts);
+  Walker emit(model, mapper, Pass::Emit, tolerance, ViewOf(box), &out, &texts, maxVectors);
   DWG2SLD_TRY(emit.Walk(result));
   return out.Finish();
 }
 
 Error DrawEntities(Platform& platform, DrawingReader& drawing, ColorMapper mapper, DotVectorOut& out,
-                   EntityDrawingResult* result) {
+                   EntityDrawingResult* result, std::uint64_t maxVectors) {
   DxfModel model;
   DWG2SLD_TRY(ReadDxfModel(platform, drawing, &model));
-  return DrawModel(model, mapper, out, result);
+  return DrawModel(model, mapper, out, result, maxVectors);
 }
 
 }  // namespace dwg2sld

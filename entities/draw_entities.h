@@ -36,10 +36,13 @@ struct EntityDrawingResult {
 
 // Reads the drawing's groups and draws its model space to out: Begin, the vectors and Finish, or Blank when
 // nothing is drawn. Fails only on a read of the drawing or a write of out.
+// maxVectors is the bound of the vectors written (the fuzz target draws with a smaller one, so that the bound's
+// work stays quick under its sanitizers); the work of each walk is bounded in proportion.
 Error DrawEntities(Platform& platform, DrawingReader& drawing, ColorMapper mapper, DotVectorOut& out,
-                   EntityDrawingResult* result);
+                   EntityDrawingResult* result, std::uint64_t maxVectors = kMaxEntityVectors);
 
 // The same for a drawing already read.
-Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result);
+Error DrawModel(const DxfModel& model, ColorMapper mapper, DotVectorOut& out, EntityDrawingResult* result,
+                std::uint64_t maxVectors = kMaxEntityVectors);
 
 }  // namespace dwg2sld

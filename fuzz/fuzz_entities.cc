@@ -16,6 +16,10 @@
 
 namespace {
 
+// The bound of the vectors of a slide drawn here: the whole bound's work (a few seconds under the sanitizers) would
+// make a huge array a time out; a smaller one takes every path of reaching it.
+constexpr std::uint64_t kFuzzVectors = 65536;
+
 using dwg2sld::Error;
 using dwg2sld::fixtures::Segment;
 using Bytes = std::vector<std::uint8_t>;
@@ -124,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dwg2sld::SlideDotVectors records(sink);
   CheckedOut out(records);
   dwg2sld::EntityDrawingResult result;
-  const Error error = dwg2sld::DrawEntities(platform, drawing, dwg2sld::NearestColorNumber, out, &result);
+  const Error error = dwg2sld::DrawEntities(platform, drawing, dwg2sld::NearestColorNumber, out, &result, kFuzzVectors);
   Check(!error, "drawing failed without a fault", std::to_string(error.Number));
   Check(!dwg2sld::CloseDrawing(platform, drawing, dwg2sld::kCloseDrawing), "the drawing does not close");
   Check(platform.OpenHandles() == 0, "handle left open");
@@ -134,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string why;
   const auto slide = dwg2sld::fixtures::ParseSlideRecords(sink.Slide(), &why);
   Check(slide.has_value(), "not a whole level-2 slide:", why);
-  Check(result.Vectors <= dwg2sld::kMaxEntityVectors, "more vectors than the bound", std::to_string(result.Vectors));
+  Check(result.Vectors <= kFuzzVectors, "more vectors than the bound", std::to_string(result.Vectors));
   Check(slide->Vectors.size() == result.Vectors && out.Vectors().size() == result.Vectors,
         "vector count differs from the result",
         std::to_string(slide->Vectors.size()) + " read, " + std::to_string(result.Vectors) + " counted");
