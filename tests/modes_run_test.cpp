@@ -74,9 +74,9 @@ class ModesRunTest : public fixtures::FolderTest {
 
 // An R14 drawing without a preview: the blank slide, and a release label without a line end.
 Bytes NoPreviewDrawing() {
-  fixtures::DrawingSpec spec;
-  spec.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
-  return fixtures::BuildDrawing(spec);
+  fixtures::DrawingSpec layout;
+  layout.Entries = {fixtures::DirectoryEntry{1, 64, 8}};
+  return fixtures::BuildDrawing(layout);
 }
 
 // Run from a user's terminal (standard output and standard error the same one), a run of several drawings shows
