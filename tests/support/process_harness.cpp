@@ -53,6 +53,21 @@ void Drain(pid_t child, int out, int err, int seconds, RunResult* result) {
   }
 }
 
+// The program and its arguments as exec takes them: the strings kept here, and the array of pointers into them that
+// a null pointer ends. Neither copied nor moved, so that the pointers stay valid.
+struct ArgumentVector {
+  ArgumentVector(const std::string& program, const std::vector<std::string>& arguments) : Strings{program} {
+    Strings.insert(Strings.end(), arguments.begin(), arguments.end());
+    for (std::string& text : Strings) Pointers.push_back(text.data());
+    Pointers.push_back(nullptr);
+  }
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+
+  std::vector<std::string> Strings;
+  std::vector<char*> Pointers;
+};
+
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const fs::path& folder, const std::vector<std::string>& arguments,
@@ -65,11 +80,7 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
   std::vector<char*> envp;
   for (std::string& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  std::string path = program;
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv = {path.data()};
-  for (std::string& argument : args) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
 
   RunResult result;
   int out[2];
@@ -104,7 +115,7 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
     if (options.Unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv.Pointers[0], argv.Pointers.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
@@ -126,18 +137,14 @@ RunResult RunProgram(const std::string& program, const fs::path& folder, const s
 
 RunResult RunOnTerminal(const std::string& program, const fs::path& folder, const std::vector<std::string>& arguments,
                         int timeoutSeconds) {
-  std::string path = program;
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv = {path.data()};
-  for (std::string& argument : args) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, arguments);
   RunResult result;
   clock_gettime(CLOCK_REALTIME, &result.Before);
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execv(argv.Pointers[0], argv.Pointers.data());
     _exit(127);
   }
   if (child < 0) {
