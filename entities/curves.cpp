@@ -294,9 +294,6 @@ bool Holds(const Box2& outer, const Box2& inner) {
 
 double LargerSide(const Box2& box) { return std::fmax(box.MaxX - box.MinX, box.MaxY - box.MinY); }
 
-// Pieces that SplineExtents splits at most, over all the spline: past them a piece's hull is taken whole.
-constexpr int kMaxExtentsPieces = 1 << 20;
-
 // Grows `box` (which holds points of the curve) to hold the piece: a piece whose hull is inside adds nothing;
 // one whose hull is no larger than `fine` adds its hull; any other is split and its middle point added.
 void GrowToPiece(const Bezier& piece, double fine, int depth, int& budget, Box2& box) {
@@ -372,7 +369,8 @@ bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Ve
   return true;
 }
 
-Box2 SplineExtents(const SplineData& spline) {
+Box2 SplineExtents(const SplineData& spline, int maxSplits, int* splits) {
+  if (splits != nullptr) *splits = 0;
   Box2 box;
   if (!IsValidSpline(spline)) return box;
   const int last = static_cast<int>(spline.Control.size());
@@ -389,12 +387,14 @@ Box2 SplineExtents(const SplineData& spline) {
   }
   const double size = LargerSide(box) > 0 ? LargerSide(box) : LargerSide(hulls);
   const double fine = kExtentsFraction * size;
-  int budget = kMaxExtentsPieces;
+  const int allowed = std::clamp(maxSplits, 0, kMaxExtentsPieces);
+  int budget = allowed;
   for (int span = spline.Degree; span < last; ++span) {
     if (!(spline.Knots[span] < spline.Knots[span + 1])) continue;
     SpanPiece(spline, span, weightScale, piece);
     GrowToPiece(piece, fine, 0, budget, box);
   }
+  if (splits != nullptr) *splits = allowed - budget;
   return box;
 }
 

@@ -38,8 +38,11 @@ bool IsValidSpline(const SplineData& spline);
 // repeats the one before it left out (a spline that is one point gives it twice); false (and nothing appended)
 // when it is not a valid spline.
 bool TessellateSpline(const SplineData& spline, double tolerance, std::vector<Vec2>& out);
-// A box that holds the whole curve and exceeds it by a small fraction of its size; empty when not a valid spline.
-Box2 SplineExtents(const SplineData& spline);
+// The most pieces SplineExtents splits over one spline: past them a piece's hull is taken whole.
+inline constexpr int kMaxExtentsPieces = 1 << 20;
+// A box that holds the whole curve and exceeds it by a small fraction of its size (more, when it may split no more
+// than maxSplits pieces: *splits says how many it did); empty when not a valid spline.
+Box2 SplineExtents(const SplineData& spline, int maxSplits = kMaxExtentsPieces, int* splits = nullptr);
 // A cubic through the fit points (consecutive repeats dropped), parameterised by chord length, with the given end
 // tangents (directions; either may be null, or zero for none) and natural ends otherwise; two points without
 // tangents give the straight line. False (and `out` untouched) when there are fewer than two distinct points, one

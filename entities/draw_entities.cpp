@@ -84,9 +84,15 @@ constexpr int kEdgeSpline = 4;
 constexpr int kDefaultColor = 7;
 
 // Bounds of the work of one walk, per vector of the bound: entities visited (arrays and nested blocks count each
-// copy) and points of the chords drawn. A walk that reaches one stops, and the rest is not drawn.
+// copy), points of the chords drawn, and the steps of every loop over what the drawing holds (groups read, bytes of
+// text and of block names, cells of arrays, points made, spline pieces worked). A walk that reaches one stops, and
+// the rest is not drawn.
 constexpr std::uint64_t kVisitsPerVector = 2;
 constexpr std::uint64_t kPointsPerVector = 16;
+constexpr std::uint64_t kWorkPerVector = 64;
+// The most points of one entity's shape (16 bytes each, 64 MiB in all), as many as the vectors a slide may hold:
+// an entity that needs more is not drawn.
+constexpr std::size_t kMaxShapePoints = std::size_t{1} << 22;
 
 // The rows X and Y of an affine map of 3D points: the plan view of whatever it maps.
 struct PlanMap {
@@ -283,7 +289,8 @@ class Walker {
         texts_(texts),
         maxVectors_(maxVectors),
         maxVisits_(kVisitsPerVector * maxVectors),
-        maxPoints_(kPointsPerVector * maxVectors) {}
+        maxPoints_(kPointsPerVector * maxVectors),
+        maxWork_(kWorkPerVector * maxVectors) {}
 
   Error Walk(EntityDrawingResult* result) {
     const Context top;
@@ -313,12 +320,16 @@ class Walker {
     *next = i + 1;
     std::uint32_t firstChild = i + 1;
     std::uint32_t endChild = i + 1;
+    std::uint64_t childGroups = 0;  // the groups of a polyline's vertices, read with it
     if (entity.Kind == EntityKind::Polyline || entity.Kind == EntityKind::Insert) {
       const EntityKind child = entity.Kind == EntityKind::Polyline ? EntityKind::Vertex : EntityKind::Attrib;
-      while (endChild < entities.size() && entities[endChild].Kind == child) ++endChild;
+      while (endChild < entities.size() && entities[endChild].Kind == child) {
+        if (child == EntityKind::Vertex) childGroups += entities[endChild].GroupCount;
+        ++endChild;
+      }
       *next = endChild < entities.size() && entities[endChild].Kind == EntityKind::SeqEnd ? endChild + 1 : endChild;
     }
-    if (++visits_ > maxVisits_) {
+    if (++visits_ > maxVisits_ || !Charge(endChild - i)) {
       Stop();
       return kOk;
     }
@@ -331,6 +342,7 @@ class Walker {
     if (entity.Kind == EntityKind::Skipped || entity.Kind == EntityKind::Vertex || entity.Kind == EntityKind::SeqEnd)
       return kOk;
     const Groups groups(model_, entity);
+    if (!Charge(entity.GroupCount + childGroups)) return kOk;
     if (entity.Kind == EntityKind::Attrib && (groups.Int(kCodeFlags, 0) & kAttribInvisible) != 0) return kOk;
     if ((entity.Flags & kEntityFaulty) != 0) {
       failed_ = true;
@@ -407,17 +419,38 @@ class Walker {
     more_ = true;
   }
 
+  // Counts steps of work; past the walk's bound the walk stops, and false says so.
+  bool Charge(std::uint64_t steps) {
+    work_ += steps;
+    if (work_ <= maxWork_) return true;
+    Stop();
+    return false;
+  }
+
   // The shape of one entity: polylines of world points, and in the extents walk the boxes of its curves.
   void BeginShape() {
     points_.clear();
     starts_.clear();
     shapeBox_ = Box2{};
+    overflow_ = false;
+  }
+  // Whether `more` points may be added to the shape: counted as work, and within the shape's bound (once past it,
+  // nothing more is added and the shape is not drawn).
+  bool Room(std::size_t more) {
+    if (overflow_ || stop_) return false;
+    if (more > kMaxShapePoints - points_.size()) {
+      overflow_ = true;
+      return false;
+    }
+    return Charge(more);
   }
   void MoveTo(Vec2 p) {
+    if (!Room(1)) return;
     starts_.push_back(static_cast<std::uint32_t>(points_.size()));
     points_.push_back(p);
   }
   void LineTo(Vec2 p) {
+    if (!Room(1)) return;
     if (starts_.empty()) starts_.push_back(0);
     points_.push_back(p);
   }
@@ -431,9 +464,10 @@ class Walker {
       LineTo(end);
       return;
     }
+    if (overflow_ || stop_) return;
     chord_.clear();
     TessellateConic(c, u, v, t0, t1, tolerance_, chord_);
-    if (chord_.empty()) return;
+    if (chord_.empty() || !Room(chord_.size() - 1)) return;
     connect ? LineTo(chord_.front()) : MoveTo(chord_.front());
     points_.insert(points_.end(), chord_.begin() + 1, chord_.end());
   }
@@ -442,6 +476,11 @@ class Walker {
 
   // The shape is drawn whole, or not at all when a point of it is not finite or out of range.
   Error EndShape(int color) {
+    if (stop_) return kOk;
+    if (overflow_) {
+      failed_ = true;
+      return kOk;
+    }
     // The points' box by plain comparisons: once every point is known to be finite, std::fmin's care for NaN is
     // not needed, and it is a call each.
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -804,14 +843,25 @@ class Walker {
   }
 
   // The spline, on from the latest point when connect; false when it is not one.
+  // A spline that the work's bound stops is taken as one: the walk ends with it.
   bool SplineTo(const SplineData& spline, bool connect) {
     if (!IsValidSpline(spline)) return false;
+    // Each piece of the spline is worked out, and each split of one, in steps of the degree squared.
+    const auto order = static_cast<std::uint64_t>(spline.Degree + 1);
+    const std::uint64_t pieceSteps = order * order;
+    if (!Charge(spline.Control.size() * pieceSteps)) return true;
     if (pass_ == Pass::Extents) {
-      shapeBox_.Add(SplineExtents(spline));
+      if (!Charge(spline.Control.size() * pieceSteps)) return true;
+      const std::uint64_t room = (maxWork_ - work_) / pieceSteps;
+      int splits = 0;
+      shapeBox_.Add(SplineExtents(spline, static_cast<int>(std::min<std::uint64_t>(room, kMaxExtentsPieces)), &splits));
+      Charge(static_cast<std::uint64_t>(splits) * pieceSteps);
       return true;
     }
+    if (overflow_ || stop_) return true;
     chord_.clear();
     if (!TessellateSpline(spline, tolerance_, chord_) || chord_.empty()) return false;
+    if (!Charge(chord_.size() * pieceSteps) || !Room(chord_.size() - 1)) return true;
     connect ? LineTo(chord_.front()) : MoveTo(chord_.front());
     points_.insert(points_.end(), chord_.begin() + 1, chord_.end());
     return true;
@@ -843,8 +893,12 @@ class Walker {
       return kOk;
     }
     TextParams text;
-    for (std::uint32_t i = 0; i < g.Count(); ++i)
-      if (g.Code(i) == valueCode) text.Value = model_.Text(g.Value(i));
+    for (std::uint32_t i = 0; i < g.Count(); ++i) {
+      if (g.Code(i) != valueCode) continue;
+      const std::string& value = model_.Text(g.Value(i));
+      if (!Charge(value.size())) return kOk;
+      text.Value = value;
+    }
     text.Height = g.Get(kCodeRadius, 1);
     text.WidthFactor = g.Get(kCodeScaleX, 1);
     text.Rotation = g.Get(kCodeStartAngle, 0);
@@ -880,8 +934,12 @@ class Walker {
                   plane.M[0][2] * p.X + plane.M[1][2] * p.Y + plane.M[2][2] * p.Z};
     };
     MTextParams text;
-    for (std::uint32_t i = 0; i < g.Count(); ++i)
-      if (g.Code(i) == kCodeMoreText || g.Code(i) == kCodeText) text.Value += model_.Text(g.Value(i));
+    for (std::uint32_t i = 0; i < g.Count(); ++i) {
+      if (g.Code(i) != kCodeMoreText && g.Code(i) != kCodeText) continue;
+      const std::string& value = model_.Text(g.Value(i));
+      if (!Charge(value.size())) return kOk;
+      text.Value += value;
+    }
     text.Height = g.Get(kCodeRadius, 1);
     const Vec3 insert = inPlane(g.Point(kCodeX));
     text.Insert = {insert.X, insert.Y};
@@ -904,6 +962,7 @@ class Walker {
     const std::size_t index = textIndex_++;
     if (pass_ != Pass::Points || index >= texts_->size()) return false;
     const TextBox& text = (*texts_)[index];
+    if (!Charge(text.Points)) return true;  // as the shape's end would count them
     if (!text.Drawable) {
       failed_ = true;
       return true;
@@ -922,6 +981,7 @@ class Walker {
     if (pass_ == Pass::Extents && texts_->size() < kMaxTextBoxes) {
       TextBox text;
       text.Points = points_.size();
+      text.Drawable = !overflow_;
       for (const Vec2& p : points_) {
         text.Drawable = text.Drawable && Drawable(p);
         text.Box.MinX = p.X < text.Box.MinX ? p.X : text.Box.MinX;
@@ -940,10 +1000,11 @@ class Walker {
     std::int64_t block = 0;
     if (!FindBlock(g, &block)) return kOk;
     const BlockRecord& record = model_.Blocks[static_cast<std::size_t>(block)];
+    const bool empty = record.First == record.End;  // its array draws nothing, however large
     const Vec3 scale{g.Get(kCodeScaleX, 1), g.Get(kCodeScaleY, 1), g.Get(kCodeScaleZ, 1)};
     const double rotation = g.Get(kCodeStartAngle, 0) * kRadiansPerDegree;
-    const int columns = std::max(1, g.Int(kCodeFlags, 1));
-    const int rows = std::max(1, g.Int(kCodeRows, 1));
+    const int columns = empty ? 1 : std::max(1, g.Int(kCodeFlags, 1));
+    const int rows = empty ? 1 : std::max(1, g.Int(kCodeRows, 1));
     const double columnSpacing = g.Get(kCodeColumnSpacing, 0);
     const double rowSpacing = g.Get(kCodeRowSpacing, 0);
     const Affine place = Then(RotationZ(rotation), Then(Translation(g.Point(kCodeX)), ObjectSystem(g.Extrusion())));
@@ -952,7 +1013,7 @@ class Walker {
     inner.ByBlockColor = color;
     inner.Layer0 = layer;
     for (int row = 0; row < rows && !stop_; ++row) {
-      for (int column = 0; column < columns && !stop_; ++column) {
+      for (int column = 0; column < columns && !stop_ && Charge(1); ++column) {
         const Affine cell = Translation({column * columnSpacing, row * rowSpacing, 0});
         inner.Map = Compose(context.Map, Then(Then(shape, cell), place));
         DWG2SLD_TRY(DrawBlock(static_cast<std::uint32_t>(block), inner));
@@ -982,6 +1043,7 @@ class Walker {
   bool FindBlock(const Groups& g, std::int64_t* block) {
     for (std::uint32_t i = 0; i < g.Count(); ++i) {
       if (g.Code(i) != kCodeBlockName) continue;
+      if (!Charge(model_.Text(g.Value(i)).size())) return false;
       const auto found = model_.BlockIndex.find(UpperName(model_.Text(g.Value(i))));
       if (found == model_.BlockIndex.end()) break;
       if (active_.size() >= static_cast<std::size_t>(kMaxBlockNesting) ||
@@ -1022,7 +1084,8 @@ class Walker {
   std::uint64_t notDrawn_ = 0;
   std::uint64_t visits_ = 0;
   std::uint64_t pointsSeen_ = 0;
-  bool failed_ = false;  // something of the model-space entity being drawn could not be drawn
+  bool failed_ = false;    // something of the model-space entity being drawn could not be drawn
+  bool overflow_ = false;  // the shape being made has reached its bound of points
   bool stop_ = false;
   bool more_ = false;
   std::vector<std::uint32_t> active_;  // the blocks being drawn, outermost first
@@ -1037,6 +1100,8 @@ class Walker {
   const std::uint64_t maxVectors_;  // the bound of the vectors written
   const std::uint64_t maxVisits_;
   const std::uint64_t maxPoints_;
+  const std::uint64_t maxWork_;
+  std::uint64_t work_ = 0;
   std::size_t textIndex_ = 0;  // the texts laid out so far
 };
 

@@ -335,6 +335,44 @@ TEST(EntityBlocks, HugeWorkStops) {
   EXPECT_EQ(multiplied.Result.Vectors, 0u);
 }
 
+// A block copied many times stops at the bound of the work, whatever each copy reads without drawing a vector: an
+// empty block, a polyline of many vertices one of them out of range, a text of spaces alone, formatting codes alone
+// (drawn with a smaller bound of the vectors, whose work is in proportion).
+TEST(EntityBlocks, CopiesThatDrawNothingStop) {
+  std::string vertices = "LWPOLYLINE 90=2001 10=1e300 20=0";
+  for (int k = 0; k < 2000; ++k) vertices += " 10=" + std::to_string(k) + " 20=0";
+  const struct Case {
+    const char* Name;
+    std::vector<std::string> Block;
+  } cases[] = {
+      {"empty block", {}},
+      {"vertices out of range", {vertices}},
+      {"spaces", {"TEXT 10=0 20=0 40=1 1=" + std::string(20000, '_')}},
+      {"formatting codes", {"MTEXT 10=0 20=0 40=1 1=" + std::string(20000, '{')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const EntitySlide slide = DrawDxf(
+        Drawing({"INSERT 2=B 70=2000000000 71=2000000000 44=1 45=1"}, {}, {Block{"BLOCK 2=B 10=0 20=0 30=0", c.Block}}),
+        65536);
+    ASSERT_TRUE(Whole(slide));
+    EXPECT_EQ(slide.Result.MoreNotDrawn, !c.Block.empty());
+    EXPECT_EQ(slide.Result.Vectors, 0u);
+  }
+}
+
+// A hatch whose boundary is one circle drawn 24,000 times: its shape would need more points than one entity may have
+// (64 MiB of them), so it is not drawn, and the line after it is.
+TEST(EntityBlocks, ShapeOfTooManyPointsIsNotDrawn) {
+  std::string hatch = "HATCH 10=0 20=0 30=0 91=1 92=1 93=24000";
+  for (int k = 0; k < 24000; ++k) hatch += " 72=2 10=0 20=0 40=1 50=0 51=360 73=1";
+  const EntitySlide slide = DrawDxf(Drawing({hatch + " 97=0", "LINE 10=0 20=0 11=1 21=1"}));
+  ASSERT_TRUE(Whole(slide));
+  EXPECT_EQ(slide.Result.NotDrawn, 1u);
+  EXPECT_FALSE(slide.Result.MoreNotDrawn);
+  EXPECT_EQ(slide.Segments.size(), 1u);
+}
+
 // Entities that must draw exactly what another form of the same geometry draws: each pair's slides are equal.
 TEST(EntityKinds, SameAsAnotherForm) {
   struct Case {

@@ -134,7 +134,7 @@ std::vector<Segment> SegmentsOf(const Slide& slide) {
   return segments;
 }
 
-EntitySlide DrawDxf(const std::string& dxf) {
+EntitySlide DrawDxf(const std::string& dxf, std::uint64_t maxVectors) {
   MemoryPlatform platform;
   platform.AddFile("drawing.dxf", Bytes(dxf.begin(), dxf.end()));
   EntitySlide slide;
@@ -143,7 +143,7 @@ EntitySlide DrawDxf(const std::string& dxf) {
   if (slide.Failure) return slide;
   MemorySink sink(&slide.Bytes);
   SlideDotVectors out(sink);
-  slide.Failure = DrawEntities(platform, drawing, NearestColorNumber, out, &slide.Result);
+  slide.Failure = DrawEntities(platform, drawing, NearestColorNumber, out, &slide.Result, maxVectors);
   (void)CloseDrawing(platform, drawing, Location{});
   slide.Parsed = ParseSlideRecords(slide.Bytes, &slide.Why);
   if (slide.Parsed) slide.Segments = SegmentsOf(*slide.Parsed);

@@ -42,7 +42,7 @@ struct EntitySlide {
 };
 
 // Draws the DXF text (a file of these bytes) through the slide records writer into memory.
-EntitySlide DrawDxf(const std::string& dxf);
+EntitySlide DrawDxf(const std::string& dxf, std::uint64_t maxVectors = kMaxEntityVectors);
 
 // The vectors sldtoppm lists for the slide (its -verbose listing), as segments; nothing when it fails.
 std::optional<std::vector<Segment>> SldtoppmSegments(const Bytes& slide);
