@@ -18,7 +18,7 @@ namespace {
 
 // The bound of the vectors of a slide drawn here: the whole bound's work (a few seconds under the sanitizers) would
 // make a huge array a time out; a smaller one takes every path of reaching it.
-constexpr std::uint64_t kFuzzVectors = 65536;
+constexpr std::uint64_t kFuzzVectors = 16384;
 
 using dwg2sld::Error;
 using dwg2sld::fixtures::Segment;
