@@ -13,6 +13,9 @@ PictureFormat PictureFormatOf(const std::uint8_t* data, std::size_t size) {
 }
 
 Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, OwnedPicture* picture) {
+  // A picture opened before, of either format, is given up first.
+  picture->bitmap_.reset();
+  picture->png_.reset();
   if (format == PictureFormat::Bitmap) return picture->bitmap_.emplace(context.System).Open(context, reader);
   return picture->png_.emplace(context.System).Open(context, reader);
 }

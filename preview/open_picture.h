@@ -42,7 +42,8 @@ class OwnedPicture {
 PictureFormat PictureFormatOf(const std::uint8_t* data, std::size_t size);
 
 // Makes the picture of the format and opens it from the source: reads its header, prints the size line, frames the
-// picture and judges it by the limits of the run's mode. The picture is made even when opening fails.
+// picture and judges it by the limits of the run's mode. The picture is made even when opening fails, and replaces
+// one opened before.
 Error OpenPicture(ConversionContext& context, PreviewReader& reader, PictureFormat format, OwnedPicture* picture);
 
 }  // namespace dwg2sld
