@@ -15,7 +15,7 @@
 #include "entities/dxf_model.h"
 #include "preview/bitmap_header.h"
 #include "preview/color_numbers.h"
-#include "preview/picture.h"
+#include "preview/open_picture.h"
 #include "slide/dot_vectors.h"
 #include "slide/slide_writer.h"
 #include "slide/vector_sink.h"
@@ -29,20 +29,21 @@ namespace {
 Error ConvertPreview(ConversionContext& context, SlideSink& slide, const PreviewSource& source, PictureFormat format,
                      PreviewOutcome* outcome) {
   PreviewReader reader(context.System, context.Drawing, source);
-  Picture picture(context.System);
-  DWG2SLD_TRY(OpenPicture(context, reader, format, &picture));
-  const Frame& frame = picture.PictureFrame;
-  if (picture.Verdict == PreviewOutcome::Converted && !SlideFrameFits(frame.PaddedWidth, frame.PaddedHeight))
-    picture.Verdict = PreviewOutcome::Blank;
-  *outcome = picture.Verdict;
-  if (picture.Verdict != PreviewOutcome::Converted) return kOk;
+  OwnedPicture owned;
+  DWG2SLD_TRY(OpenPicture(context, reader, format, &owned));
+  Picture& picture = *owned.Get();
+  const Frame& frame = picture.PictureFrame();
+  *outcome = picture.Verdict();
+  if (*outcome == PreviewOutcome::Converted && !SlideFrameFits(frame.PaddedWidth, frame.PaddedHeight))
+    *outcome = PreviewOutcome::Blank;
+  if (*outcome != PreviewOutcome::Converted) return kOk;
 
   SlideBeginning start(slide);
-  DWG2SLD_TRY(DecodePicture(context, reader, &picture, start));
-  *outcome = picture.Verdict;
-  if (picture.Verdict != PreviewOutcome::Converted) return kOk;
+  DWG2SLD_TRY(picture.Decode(context, reader, start));
+  *outcome = picture.Verdict();
+  if (*outcome != PreviewOutcome::Converted) return kOk;
 
-  const CanvasView canvas{picture.Canvas, picture.Width, picture.Height, static_cast<std::int32_t>(frame.OffsetX),
+  const CanvasView canvas{picture.Canvas(), picture.Width(), picture.Height(), static_cast<std::int32_t>(frame.OffsetX),
                           static_cast<std::int32_t>(frame.OffsetY)};
   // With --all-releases every vector runs through the middle of its pixels, within the frame; the classic slide
   // keeps its positions.

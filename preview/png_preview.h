@@ -1,20 +1,33 @@
-// A drawing's PNG picture (--all-releases): its bytes held in memory whole.
+// A drawing's PNG picture (--all-releases) as a picture: its bytes held in memory whole, then decoded at once.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "core/error.h"
-#include "core/preview_source.h"
-#include "preview/pixel_data.h"
+#include "core/conversion_buffer.h"
+#include "preview/picture.h"
+#include "preview/png_picture.h"
 
 namespace dwg2sld {
 
-// Whether the PNG's size is one that is read: not negative and within the largest picture's data.
-bool PngEntryFits(std::int64_t size);
+class PngPicture final : public Picture {
+ public:
+  explicit PngPicture(Platform& platform) noexcept : canvasBuffer_(platform), entry_(platform) {}
 
-// The source's bytes in memory: where the source holds them already, those; otherwise read in one checked read
-// into entry. *data is where they are.
-Error LoadPngEntry(PreviewReader& reader, ConversionBuffer& entry, const std::uint8_t** data);
+  // Holds the bytes, reads the header, prints the size line, frames the picture and judges it by its size. A PNG of
+  // a size that is not read, and one that does not start as a PNG picture, get the blank slide without a size line.
+  Error Open(ConversionContext& context, PreviewReader& reader);
+
+  PictureFormat Format() const override { return PictureFormat::Png; }
+  Error Decode(ConversionContext& context, PreviewReader& reader, SlideStart& start) override;
+
+  // The header as opened.
+  const PngHeader& Header() const { return header_; }
+
+ private:
+  PngHeader header_;
+  const std::uint8_t* data_ = nullptr;
+  ConversionBuffer canvasBuffer_;
+  ConversionBuffer entry_;
+};
 
 }  // namespace dwg2sld
