@@ -75,11 +75,12 @@ constexpr int kVertexFrame = 16;      // a spline frame's control point, not on 
 constexpr int kVertexMesh = 64;       // a vertex of a mesh
 constexpr int kVertexPolyface = 128;  // a polyface mesh's vertex (with kVertexMesh) or face (without)
 constexpr int kSplineClosed = 1;      // group 70 of SPLINE
-constexpr int kAttribInvisible = 1;   // group 70 of ATTRIB
-constexpr int kTextBackward = 2;      // group 71 of TEXT: mirrored in X
-constexpr int kTextUpsideDown = 4;    // mirrored in Y
-constexpr int kPathPolyline = 2;      // group 92 of a hatch's path: a polyline path
-constexpr int kEdgeLine = 1;          // group 72 of a hatch path's edge
+constexpr int kSplinePeriodic = 2;
+constexpr int kAttribInvisible = 1;  // group 70 of ATTRIB
+constexpr int kTextBackward = 2;     // group 71 of TEXT: mirrored in X
+constexpr int kTextUpsideDown = 4;   // mirrored in Y
+constexpr int kPathPolyline = 2;     // group 92 of a hatch's path: a polyline path
+constexpr int kEdgeLine = 1;         // group 72 of a hatch path's edge
 constexpr int kEdgeArc = 2;
 constexpr int kEdgeEllipse = 3;
 constexpr int kEdgeSpline = 4;
@@ -851,12 +852,17 @@ class Walker {
     const bool hasEnd = g.Has(kCodeEndTangent);
     const Vec2 start = context.Map.Direction(g.Point(kCodeStartTangent));
     const Vec2 end = context.Map.Direction(g.Point(kCodeEndTangent));
-    // Through fit points alone, a closed spline runs on through the first point again, smooth there.
-    const bool closed = (g.Int(kCodeFlags, 0) & kSplineClosed) != 0;
+    // Through fit points alone, a closed spline runs on through the first point again: smooth there when it is
+    // periodic too, else as an open one whose ends meet.
+    const int flags = g.Int(kCodeFlags, 0);
+    const bool closed = (flags & kSplineClosed) != 0;
+    const bool periodic = closed && (flags & kSplinePeriodic) != 0;
+    if (closed && !periodic && !fit.empty() && (fit.back().X != fit.front().X || fit.back().Y != fit.front().Y))
+      fit.push_back(fit.front());
     BeginShape();
     if (!SplineTo(spline, false) &&
-        !((closed ? ClosedSplineThroughFitPoints(fit, &spline)
-                  : SplineThroughFitPoints(fit, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, &spline)) &&
+        !((periodic ? ClosedSplineThroughFitPoints(fit, &spline)
+                    : SplineThroughFitPoints(fit, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, &spline)) &&
           SplineTo(spline, false))) {
       failed_ = true;
       return kOk;
