@@ -11,8 +11,7 @@ import os
 import sys
 
 import ezdxf
-import numpy
-from ezdxf.math import BSpline
+from ezdxf.math import BSpline, global_bspline_interpolation
 
 # Vertex flags (group 70 of VERTEX) and polyline flags (group 70 of POLYLINE).
 CURVE_FIT_EXTRA = 1
@@ -38,35 +37,58 @@ def new_drawing():
     return document, document.modelspace()
 
 
+def solve(a, b):
+    """The solution of the square system a x = b (b a list of vectors), by elimination with partial pivoting."""
+    n = len(a)
+    a = [row[:] + [list(b[i])] for i, row in enumerate(a)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(a[r][col]))
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(col + 1, n):
+            f = a[r][col] / a[col][col]
+            for c in range(col, n):
+                a[r][c] -= f * a[col][c]
+            a[r][n] = [x - f * y for x, y in zip(a[r][n], a[col][n])]
+    x = [None] * n
+    for r in range(n - 1, -1, -1):
+        rest = a[r][n]
+        for c in range(r + 1, n):
+            rest = [v - a[r][c] * w for v, w in zip(rest, x[c])]
+        x[r] = [v / a[r][r] for v in rest]
+    return x
+
+
 def periodic_through(points):
-    """The closed C2 cubic through the points by chord length (what the CAD program makes of a closed spline through
-    fit points), as Bezier pieces: control points and knots of a degree-3 B-spline."""
-    p = numpy.array(points, dtype=float)
+    """The closed C2 cubic through the points by chord length (what the CAD program makes of a closed periodic
+    spline through fit points), as Bezier pieces: control points and knots of a degree-3 B-spline."""
+    p = [(q[0], q[1]) for q in points]
     n = len(p)
-    h = [float(numpy.linalg.norm(p[(i + 1) % n] - p[i])) for i in range(n)]
-    a = numpy.zeros((n, n))
-    b = numpy.zeros((n, 3))
+    h = [math.dist(p[(i + 1) % n], p[i]) for i in range(n)]
+    a = [[0.0] * n for _ in range(n)]
+    b = []
     for i in range(n):
         left, right = h[i - 1], h[i]
-        a[i, i - 1] += right
-        a[i, i] += 2 * (left + right)
-        a[i, (i + 1) % n] += left
-        b[i] = 3 * (right / left * (p[i] - p[i - 1]) + left / right * (p[(i + 1) % n] - p[i]))
-    d = numpy.linalg.solve(a, b)
+        a[i][i - 1] += right
+        a[i][i] += 2 * (left + right)
+        a[i][(i + 1) % n] += left
+        b.append([3 * (right / left * (p[i][k] - p[i - 1][k]) + left / right * (p[(i + 1) % n][k] - p[i][k]))
+                  for k in range(2)])
+    d = solve(a, b)
     control, knots, u = [], [0.0] * 4, 0.0
     for i in range(n):
         j = (i + 1) % n
-        control += [p[i], p[i] + d[i] * h[i] / 3, p[j] - d[j] * h[i] / 3]
+        control += [p[i], tuple(p[i][k] + d[i][k] * h[i] / 3 for k in range(2)),
+                    tuple(p[j][k] - d[j][k] * h[i] / 3 for k in range(2))]
         u += h[i]
         knots += [u] * (4 if i == n - 1 else 3)
     control.append(p[0])
-    return [tuple(c) for c in control], knots
+    return [(c[0], c[1], 0.0) for c in control], knots
 
 
 def de_boor(control, knots, weights, degree, count=2000):
     """The points of a (rational) B-spline over the span its knots define, [knots[degree], knots[n]] (n control
     points), however its knots are spaced: what the CAD program draws of it."""
-    h = [numpy.array([c[0] * w, c[1] * w, w]) for c, w in zip(control, weights)]
+    h = [(c[0] * w, c[1] * w, w) for c, w in zip(control, weights)]
     n = len(control)
     start, end = knots[degree], knots[n]
     points = []
@@ -78,7 +100,7 @@ def de_boor(control, knots, weights, degree, count=2000):
             for j in range(degree, r - 1, -1):
                 i = span - degree + j
                 alpha = (t - knots[i]) / (knots[i + degree + 1 - r] - knots[i])
-                d[j] = (1 - alpha) * d[j - 1] + alpha * d[j]
+                d[j] = tuple((1 - alpha) * x + alpha * y for x, y in zip(d[j - 1], d[j]))
         points.append((d[degree][0] / d[degree][2], d[degree][1] / d[degree][2]))
     return points
 
@@ -119,11 +141,11 @@ def splines(folder):
     names.append(write(folder, "spline_open_uniform", document))
 
     # As the CAD program writes a closed spline: periodic and closed, its knots clamped, the first control point
-    # again at the end.
+    # again at the end (here through the loop's points, the same tangent where it closes).
     document, msp = new_drawing()
-    control, knots = periodic_through(LOOP)
+    curve = global_bspline_interpolation(LOOP + [LOOP[0]], degree=3, tangents=[(20, -35, 0), (20, -35, 0)])
     spline = msp.add_spline()
-    spline.control_points, spline.knots = control, knots
+    spline.control_points, spline.knots = curve.control_points, curve.knots()
     spline.dxf.flags = SPLINE_CLOSED | SPLINE_PERIODIC | SPLINE_PLANAR
     names.append(write(folder, "spline_closed_clamped", document))
 
