@@ -140,6 +140,11 @@ def splines(folder):
     msp.add_open_spline(RING, degree=3)
     names.append(write(folder, "spline_open_uniform", document))
 
+    # The closed flag on an open spline's data (as some programs write it): the data is the curve, open.
+    document, msp = new_drawing()
+    msp.add_open_spline(RING, degree=3).dxf.flags = SPLINE_CLOSED | SPLINE_PERIODIC
+    names.append(write(folder, "spline_closed_flag_open_data", document))
+
     # As the CAD program writes a closed spline: periodic and closed, its knots clamped, the first control point
     # again at the end (here through the loop's points, the same tangent where it closes).
     document, msp = new_drawing()
@@ -210,6 +215,16 @@ def meshes(folder):
     document, msp = new_drawing()
     mesh(document, msp, 4, 4, flat, MESH_VERTEX, False)
     names.append(write(folder, "mesh_plain", document))
+
+    # Closed in M and N: the CAD program draws the edges back to the first row and column, which ezdxf leaves out;
+    # shown as the open mesh with them again at the ends.
+    document, msp = new_drawing()
+    mesh(document, msp, 4, 4, flat, MESH_VERTEX, False).dxf.flags |= 1 | 32
+    shown, shown_msp = new_drawing()
+    wrapped = [row + row[:1] for row in net]
+    wrapped.append(wrapped[0])
+    mesh(shown, shown_msp, 5, 5, [point for row in wrapped for point in row], MESH_VERTEX, False)
+    names.append(write(folder, "mesh_closed", document, shown))
 
     # Smoothed: the CAD program shows the surface; ezdxf draws the first M x N vertices, the net.
     document, msp = new_drawing()
