@@ -467,13 +467,9 @@ const Vec2* Direction(const Vec2* tangent, Vec2& unit) {
   return &unit;
 }
 
-}  // namespace
-
-bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTangent, const Vec2* endTangent,
-                            SplineData* out) {
-  // The points kept and their chord-length parameters: a point that would not advance the parameter is a repeat.
-  std::vector<Vec2> q;
-  std::vector<double> u;
+// The fit points kept and their chord-length parameters: a point that would not advance the parameter is a
+// repeat. False when one is not finite.
+bool ChordParameters(const std::vector<Vec2>& fit, std::vector<Vec2>& q, std::vector<double>& u) {
   for (Vec2 p : fit) {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
     if (q.empty()) {
@@ -486,7 +482,16 @@ bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTange
     q.push_back(p);
     u.push_back(next);
   }
-  if (q.size() < 2) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTangent, const Vec2* endTangent,
+                            SplineData* out) {
+  std::vector<Vec2> q;
+  std::vector<double> u;
+  if (!ChordParameters(fit, q, u) || q.size() < 2) return false;
   Vec2 startUnit, endUnit;
   const Vec2* d0 = Direction(startTangent, startUnit);
   const Vec2* d1 = Direction(endTangent, endUnit);
@@ -546,6 +551,65 @@ bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTange
   spline.Control.push_back(q[0]);
   spline.Control.insert(spline.Control.end(), rhs.begin(), rhs.end());
   spline.Control.push_back(q[m]);
+  for (Vec2 c : spline.Control) {
+    if (!std::isfinite(c.X) || !std::isfinite(c.Y)) return false;
+  }
+  *out = std::move(spline);
+  return true;
+}
+
+bool ClosedSplineThroughFitPoints(const std::vector<Vec2>& fit, SplineData* out) {
+  std::vector<Vec2> q;
+  std::vector<double> u;
+  if (!ChordParameters(fit, q, u)) return false;
+  // The first point again at the end closes the loop and is not a point of its own.
+  if (q.size() > 1 && q.back().X == q.front().X && q.back().Y == q.front().Y) q.pop_back(), u.pop_back();
+  const std::size_t n = q.size();
+  if (n < 3) return false;
+  // h[i]: the chord from point i to the next, the last back to the first.
+  std::vector<double> h(n);
+  for (std::size_t i = 0; i < n; ++i) h[i] = Length(q[(i + 1) % n] - q[i]);
+  if (!std::isfinite(u[n - 1] + h[n - 1])) return false;
+  // The derivatives D[i] at the points of the C2 cubic through them, the rows cyclic: h[i] D[i - 1] +
+  // 2 (h[i - 1] + h[i]) D[i] + h[i - 1] D[i + 1] = 3 (h[i] / h[i - 1] (Q[i] - Q[i - 1]) + h[i - 1] / h[i] (Q[i + 1] -
+  // Q[i])). Solved as a tridiagonal system and a correction for its two corners (Sherman and Morrison).
+  std::vector<double> sub(n, 0), diag(n), super(n, 0);
+  std::vector<Vec2> d(n), z(n, Vec2{0, 0});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+    const double left = h[before], right = h[i];
+    diag[i] = 2 * (left + right);
+    if (i > 0) sub[i - 1] = right;
+    if (i + 1 < n) super[i] = left;
+    d[i] = 3 * ((right / left) * (q[i] - q[before]) + (left / right) * (q[after] - q[i]));
+  }
+  const double corner = h[0];          // row 0's term of D[n - 1]
+  const double lastCorner = h[n - 2];  // row n - 1's term of D[0]
+  const double gamma = -diag[0];
+  diag[0] -= gamma;
+  diag[n - 1] -= corner * lastCorner / gamma;
+  z[0].X = gamma;
+  z[n - 1].X = lastCorner;
+  std::vector<double> sub2 = sub, diag2 = diag, super2 = super;
+  if (!SolveTridiagonal(sub, diag, super, d) || !SolveTridiagonal(sub2, diag2, super2, z)) return false;
+  const double share = 1 + z[0].X + corner * z[n - 1].X / gamma;
+  if (share == 0) return false;
+  const Vec2 fix = (1 / share) * (d[0] + (corner / gamma) * d[n - 1]);
+  for (std::size_t i = 0; i < n; ++i) d[i] = d[i] - z[i].X * fix;
+  // One cubic Bezier piece from each point to the next: knots at the parameters three times, four at the ends.
+  SplineData spline;
+  spline.Degree = 3;
+  spline.Knots.insert(spline.Knots.end(), 4, 0.0);
+  double at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 next = q[(i + 1) % n];
+    spline.Control.push_back(q[i]);
+    spline.Control.push_back(q[i] + (h[i] / 3) * d[i]);
+    spline.Control.push_back(next - (h[i] / 3) * d[(i + 1) % n]);
+    at += h[i];
+    spline.Knots.insert(spline.Knots.end(), i + 1 == n ? 4 : 3, at);
+  }
+  spline.Control.push_back(q[0]);
   for (Vec2 c : spline.Control) {
     if (!std::isfinite(c.X) || !std::isfinite(c.Y)) return false;
   }

@@ -50,6 +50,12 @@ Box2 SplineExtents(const SplineData& spline, int maxSplits = kMaxExtentsPieces, 
 bool SplineThroughFitPoints(const std::vector<Vec2>& fit, const Vec2* startTangent, const Vec2* endTangent,
                             SplineData* out);
 
+// The closed curve through the fit points (consecutive repeats dropped, and the first again at the end), smooth
+// through the first as through the others: the cubic with continuous second derivatives, parameterised by chord
+// length. False (and `out` untouched) when there are fewer than three distinct points, one is not finite, or the
+// curve through them would not be.
+bool ClosedSplineThroughFitPoints(const std::vector<Vec2>& fit, SplineData* out);
+
 // A polyline's bulge segment from a to b (bulge = tan(included angle / 4), positive counter-clockwise) as a
 // circular arc: a is at StartAngle, b at EndAngle, and EndAngle - StartAngle is the signed included angle
 // (negative when Clockwise): drawn by TessellateConic(Center, {Radius, 0}, {0, Radius}, StartAngle, EndAngle), or

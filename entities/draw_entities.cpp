@@ -39,6 +39,8 @@ constexpr int kCodeEndAngle = 51;
 constexpr int kCodeFlags = 70;         // an entity's flags; an INSERT's column count
 constexpr int kCodeRows = 71;          // an INSERT's row count; a mesh's M count
 constexpr int kCodeMeshN = 72;         // a mesh's N count
+constexpr int kCodeSurfaceM = 73;      // a smoothed mesh's surface density in M
+constexpr int kCodeSurfaceN = 74;      // and in N
 constexpr int kCodeMoreText = 3;       // an MTEXT's value before its group 1
 constexpr int kCodeFit = 11;           // a spline's fit point
 constexpr int kCodeStartTangent = 12;  // a spline's
@@ -64,6 +66,7 @@ constexpr int kCodeExtrusionZ = 230;
 
 // Polyline flags (group 70 of POLYLINE and LWPOLYLINE) and vertex flags (group 70 of VERTEX).
 constexpr int kPolylineClosed = 1;
+constexpr int kPolylineSplineFit = 4;  // spline-fit vertices added (of a mesh: its smoothed surface)
 constexpr int kPolyline3d = 8;
 constexpr int kPolygonMesh = 16;
 constexpr int kMeshClosedN = 32;
@@ -71,11 +74,13 @@ constexpr int kPolyfaceMesh = 64;
 constexpr int kVertexFrame = 16;      // a spline frame's control point, not on the curve
 constexpr int kVertexMesh = 64;       // a vertex of a mesh
 constexpr int kVertexPolyface = 128;  // a polyface mesh's vertex (with kVertexMesh) or face (without)
-constexpr int kAttribInvisible = 1;   // group 70 of ATTRIB
-constexpr int kTextBackward = 2;      // group 71 of TEXT: mirrored in X
-constexpr int kTextUpsideDown = 4;    // mirrored in Y
-constexpr int kPathPolyline = 2;      // group 92 of a hatch's path: a polyline path
-constexpr int kEdgeLine = 1;          // group 72 of a hatch path's edge
+constexpr int kSplineClosed = 1;      // group 70 of SPLINE
+constexpr int kSplinePeriodic = 2;
+constexpr int kAttribInvisible = 1;  // group 70 of ATTRIB
+constexpr int kTextBackward = 2;     // group 71 of TEXT: mirrored in X
+constexpr int kTextUpsideDown = 4;   // mirrored in Y
+constexpr int kPathPolyline = 2;     // group 92 of a hatch's path: a polyline path
+constexpr int kEdgeLine = 1;         // group 72 of a hatch path's edge
 constexpr int kEdgeArc = 2;
 constexpr int kEdgeEllipse = 3;
 constexpr int kEdgeSpline = 4;
@@ -668,7 +673,7 @@ class Walker {
     if ((flags & kPolyfaceMesh) != 0) {
       DrawPolyface(first, end, context);
     } else if ((flags & kPolygonMesh) != 0) {
-      DrawMesh(g, first, end, context, closed, (flags & kMeshClosedN) != 0);
+      DrawMesh(g, first, end, context, closed, (flags & kMeshClosedN) != 0, (flags & kPolylineSplineFit) != 0);
     } else {
       const bool is3d = (flags & kPolyline3d) != 0;
       const PlanMap map = is3d ? context.Map : Compose(context.Map, ObjectSystem(g.Extrusion()));
@@ -722,16 +727,31 @@ class Walker {
     }
   }
 
+  // A polygon mesh's M x N grid; a smoothed one's surface instead when the file holds it: the vertices that are
+  // not its control net (flagged as a spline frame), M x N as its densities say.
   void DrawMesh(const Groups& g, std::uint32_t first, std::uint32_t end, const Context& context, bool closedM,
-                bool closedN) {
+                bool closedN, bool smoothed) {
     std::vector<Vec2>& points = corners_;
-    points.clear();
-    for (std::uint32_t i = first; i < end; ++i) {
-      const Groups v(model_, model_.Entities[i]);
-      points.push_back(context.Map.Point(v.Point(kCodeX)));
+    std::size_t m = static_cast<std::size_t>(std::max(0, g.Int(kCodeRows, 0)));
+    std::size_t n = static_cast<std::size_t>(std::max(0, g.Int(kCodeMeshN, 0)));
+    if (smoothed) {
+      points.clear();
+      for (std::uint32_t i = first; i < end; ++i) {
+        const Groups v(model_, model_.Entities[i]);
+        if ((v.Int(kCodeFlags, 0) & kVertexFrame) == 0) points.push_back(context.Map.Point(v.Point(kCodeX)));
+      }
+      const std::size_t surfaceM = static_cast<std::size_t>(std::max(0, g.Int(kCodeSurfaceM, 0)));
+      const std::size_t surfaceN = static_cast<std::size_t>(std::max(0, g.Int(kCodeSurfaceN, 0)));
+      smoothed = surfaceM > 0 && surfaceN > 0 && surfaceM <= points.size() / surfaceN;
+      if (smoothed) m = surfaceM, n = surfaceN;
     }
-    const std::size_t m = static_cast<std::size_t>(std::max(0, g.Int(kCodeRows, 0)));
-    const std::size_t n = static_cast<std::size_t>(std::max(0, g.Int(kCodeMeshN, 0)));
+    if (!smoothed) {
+      points.clear();
+      for (std::uint32_t i = first; i < end; ++i) {
+        const Groups v(model_, model_.Entities[i]);
+        points.push_back(context.Map.Point(v.Point(kCodeX)));
+      }
+    }
     if (m == 0 || n == 0 || m > points.size() / n) return;
     for (std::size_t row = 0; row < m; ++row) {
       MoveTo(points[row * n]);
@@ -832,9 +852,17 @@ class Walker {
     const bool hasEnd = g.Has(kCodeEndTangent);
     const Vec2 start = context.Map.Direction(g.Point(kCodeStartTangent));
     const Vec2 end = context.Map.Direction(g.Point(kCodeEndTangent));
+    // Through fit points alone, a closed spline runs on through the first point again: smooth there when it is
+    // periodic too, else as an open one whose ends meet.
+    const int flags = g.Int(kCodeFlags, 0);
+    const bool closed = (flags & kSplineClosed) != 0;
+    const bool periodic = closed && (flags & kSplinePeriodic) != 0;
+    if (closed && !periodic && !fit.empty() && (fit.back().X != fit.front().X || fit.back().Y != fit.front().Y))
+      fit.push_back(fit.front());
     BeginShape();
     if (!SplineTo(spline, false) &&
-        !(SplineThroughFitPoints(fit, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, &spline) &&
+        !((periodic ? ClosedSplineThroughFitPoints(fit, &spline)
+                    : SplineThroughFitPoints(fit, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, &spline)) &&
           SplineTo(spline, false))) {
       failed_ = true;
       return kOk;

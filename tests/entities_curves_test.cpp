@@ -694,6 +694,70 @@ TEST(SplineThroughFitPoints, PassesThroughEveryFitPoint) {
   }
 }
 
+// Closed through its fit points: through each of them, back to the first, and as smooth there (the first and second
+// derivatives of the last piece's end those of the first piece's start) as everywhere else.
+TEST(ClosedSplineThroughFitPoints, ThroughEveryPointAndSmoothWhereItCloses) {
+  std::vector<Vec2> uneven;
+  for (int i = 0; i < 9; ++i) uneven.push_back({i * i * 1.5, i % 2 == 0 ? 3.0 : -4.0 - i});
+  uneven.push_back({40, 60});
+  struct Case {
+    std::string Name;
+    std::vector<Vec2> Fit;
+    std::size_t Distinct;
+  } cases[] = {
+      {"three points", {{0, 0}, {10, 0}, {4, 7}}, 3},
+      {"a loop given with its first point again", {{0, 0}, {12, -3}, {20, 6}, {11, 15}, {2, 9}, {0, 0}}, 5},
+      {"repeats", {{0, 0}, {0, 0}, {12, -3}, {20, 6}, {20, 6}, {11, 15}}, 4},
+      {"points of a circle", OnCircle(24, 10, 0, 2 * kPi * 23 / 24), 24},
+      {"uneven spacing", uneven, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SplineData s;
+    ASSERT_TRUE(ClosedSplineThroughFitPoints(c.Fit, &s));
+    ASSERT_TRUE(IsValidSpline(s));
+    const std::vector<double> at = DistinctKnots(s);
+    ASSERT_EQ(at.size(), c.Distinct + 1);
+    const double close = 1e-9 * std::fmax(Size(c.Fit), 1);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < c.Fit.size(); ++i) {
+      if (i > 0 && c.Fit[i].X == c.Fit[i - 1].X && c.Fit[i].Y == c.Fit[i - 1].Y) continue;
+      const Vec2 p = SplinePoint(s, at[k++]);
+      EXPECT_NEAR(p.X, c.Fit[i].X, close) << "fit point " << i;
+      EXPECT_NEAR(p.Y, c.Fit[i].Y, close) << "fit point " << i;
+    }
+    const std::size_t last = s.Control.size() - 1;
+    EXPECT_EQ(s.Control[last].X, s.Control[0].X);
+    EXPECT_EQ(s.Control[last].Y, s.Control[0].Y);
+    // Each piece a cubic Bezier curve over [at[i], at[i + 1]]: its derivatives at the ends from its control points.
+    const double first = at[1] - at[0], final = at[at.size() - 1] - at[at.size() - 2];
+    const Vec2 d0 = (3 / first) * (s.Control[1] - s.Control[0]);
+    const Vec2 d1 = (3 / final) * (s.Control[last] - s.Control[last - 1]);
+    const Vec2 dd0 = (6 / (first * first)) * (s.Control[0] - 2 * s.Control[1] + s.Control[2]);
+    const Vec2 dd1 = (6 / (final * final)) * (s.Control[last] - 2 * s.Control[last - 1] + s.Control[last - 2]);
+    EXPECT_NEAR(d0.X, d1.X, 1e-9 * std::fmax(Length(d0), 1));
+    EXPECT_NEAR(d0.Y, d1.Y, 1e-9 * std::fmax(Length(d0), 1));
+    EXPECT_NEAR(dd0.X, dd1.X, 1e-7 * std::fmax(Length(dd0), 1));
+    EXPECT_NEAR(dd0.Y, dd1.Y, 1e-7 * std::fmax(Length(dd0), 1));
+  }
+  // Points of a circle, closed, give nearly the circle.
+  SplineData circle;
+  ASSERT_TRUE(ClosedSplineThroughFitPoints(OnCircle(24, 10, 0, 2 * kPi * 23 / 24), &circle));
+  for (int i = 0; i <= 1000; ++i) {
+    const double t = circle.Knots.front() + (circle.Knots.back() - circle.Knots.front()) * i / 1000;
+    EXPECT_NEAR(Length(SplinePoint(circle, t)), 10, 1e-3);
+  }
+  // Fewer than three distinct points, or one not finite: none, and the spline untouched.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::vector<Vec2>& fit : std::vector<std::vector<Vec2>>{
+           {{0, 0}, {5, 5}}, {{0, 0}, {5, 5}, {0, 0}}, {{1, 1}, {1, 1}, {1, 1}}, {{0, 0}, {5, nan}, {9, 1}}}) {
+    SplineData untouched;
+    untouched.Degree = 7;
+    EXPECT_FALSE(ClosedSplineThroughFitPoints(fit, &untouched));
+    EXPECT_EQ(untouched.Degree, 7);
+  }
+}
+
 // Smooth and faithful: points of a circle give nearly the circle, points of a line the line, a natural end no
 // bend, and the ends' tangents, when the circle's, bring the curve closer still.
 TEST(SplineThroughFitPoints, ShapeOfTheCurve) {

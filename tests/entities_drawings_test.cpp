@@ -35,6 +35,7 @@ using fixtures::Bytes;
 const std::filesystem::path kSource = DWG2SLD_SOURCE_DIR;
 const std::filesystem::path kEntities = kSource / ".." / "shared" / "entities";
 const std::filesystem::path kSecondReader = kSource / "tests" / "support" / "ezdxf_segments.py";
+const std::filesystem::path kShapeMaker = kSource / "tests" / "support" / "ezdxf_shapes.py";
 // The Python that Debian's python3-ezdxf is installed for.
 constexpr const char* kPython = "/usr/bin/python3";
 
@@ -280,8 +281,24 @@ void ExpectWholeSlides(const std::vector<std::filesystem::path>& files) {
   }
 }
 
-// Each file's slide, text left out, shows what ezdxf draws of it: nearly every cell that either touches is near a
-// cell the other touches.
+// The slide of the drawing, text left out, shows what the second reader drew: nearly every cell that either
+// touches is near a cell the other touches.
+void ExpectPictureAsRead(const std::filesystem::path& file, const SecondReading& reading) {
+  const Drawn drawn = Draw(fixtures::ReadBytes(file), true);
+  std::string why;
+  const auto slide = fixtures::ParseSlideRecords(drawn.Slide, &why);
+  ASSERT_TRUE(slide.has_value()) << why;
+  const Cells ours = SlideCells(*slide);
+  const Cells theirs = SecondReaderCells(reading.Segments);
+  const double oursNear = ours.NearShare(theirs), theirsNear = theirs.NearShare(ours);
+  std::printf("  %s: %d cells ours, %d ezdxf's; near: %.4f of ours, %.4f of ezdxf's\n", file.filename().c_str(),
+              ours.Count(), theirs.Count(), oursNear, theirsNear);
+  EXPECT_EQ(ours.Count() == 0, theirs.Count() == 0);
+  EXPECT_GE(oursNear, kMinNearShare);
+  EXPECT_GE(theirsNear, kMinNearShare);
+}
+
+// Each file's slide shows what ezdxf draws of it.
 void ExpectPicturesAsEzdxfDraws(const std::vector<std::filesystem::path>& files) {
   const std::vector<SecondReading> readings = ReadWithEzdxf(files);
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -290,18 +307,7 @@ void ExpectPicturesAsEzdxfDraws(const std::vector<std::filesystem::path>& files)
       std::printf("  %s: not read by ezdxf (%s)\n", files[i].filename().c_str(), readings[i].Why.c_str());
       continue;
     }
-    const Drawn drawn = Draw(fixtures::ReadBytes(files[i]), true);
-    std::string why;
-    const auto slide = fixtures::ParseSlideRecords(drawn.Slide, &why);
-    ASSERT_TRUE(slide.has_value()) << why;
-    const Cells ours = SlideCells(*slide);
-    const Cells theirs = SecondReaderCells(readings[i].Segments);
-    const double oursNear = ours.NearShare(theirs), theirsNear = theirs.NearShare(ours);
-    std::printf("  %s: %d cells ours, %d ezdxf's; near: %.4f of ours, %.4f of ezdxf's\n", files[i].filename().c_str(),
-                ours.Count(), theirs.Count(), oursNear, theirsNear);
-    EXPECT_EQ(ours.Count() == 0, theirs.Count() == 0);
-    EXPECT_GE(oursNear, kMinNearShare);
-    EXPECT_GE(theirsNear, kMinNearShare);
+    ExpectPictureAsRead(files[i], readings[i]);
   }
 }
 
@@ -336,6 +342,32 @@ TEST(EntityDrawings, LibrecadSymbolsLookAsEzdxfDrawsThem) {
   if (files.empty()) GTEST_SKIP() << kNoLibrecad;
   if (!HaveEzdxf()) GTEST_SKIP() << kNoEzdxf;
   ExpectPicturesAsEzdxfDraws(Sample(files, 5));
+}
+
+// Closed and periodic splines (rational ones too, and closed through fit points), smoothed polygon meshes and
+// spline-fit and curve-fit polylines, made by ezdxf: each slide shows what the CAD program shows of the shape, as
+// ezdxf draws that (where ezdxf draws the shape itself otherwise, it is given the shape as shown).
+TEST(EntityDrawings, ShapesLookAsTheCadProgramShowsThem) {
+  if (!HaveEzdxf()) GTEST_SKIP() << kNoEzdxf;
+  const std::filesystem::path folder = TempPath("ezdxf_shapes");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(std::system((std::string(kPython) + " '" + kShapeMaker.string() + "' '" + folder.string() + "'").c_str()),
+            0);
+  std::vector<std::filesystem::path> drawings, shown;
+  std::ifstream names(folder / "shapes.txt");
+  for (std::string name; std::getline(names, name);) {
+    drawings.push_back(folder / (name + ".dxf"));
+    shown.push_back(folder / (name + ".shown.dxf"));
+  }
+  ASSERT_FALSE(drawings.empty());
+  const std::vector<SecondReading> readings = ReadWithEzdxf(shown);
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    SCOPED_TRACE(drawings[i].string());
+    ASSERT_TRUE(readings[i].Read) << readings[i].Why;
+    ExpectPictureAsRead(drawings[i], readings[i]);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
