@@ -1004,9 +1004,9 @@ class Walker {
     return true;
   }
 
-  // Ends a text's shape, kept by the extents walk while there is room.
+  // Ends a text's shape, kept by the extents walk while there is room (and whole: not cut by the bound of the work).
   Error EndText(int color) {
-    if (pass_ == Pass::Extents && texts_->size() < kMaxTextBoxes) {
+    if (pass_ == Pass::Extents && !stop_ && texts_->size() < kMaxTextBoxes) {
       TextBox text;
       text.Points = points_.size();
       text.Drawable = !overflow_;
